@@ -1,0 +1,30 @@
+// Read-only views of an image for listing and inspection.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace diskorra {
+
+struct ImageInfo {
+    std::int64_t partitionOffset = 0; // 0, or where the game partition of a full-disc image starts
+    std::uint32_t rootSector = 0;
+    std::uint32_t rootSize = 0;
+    std::uint64_t fileTime = 0;       // Windows FILETIME, UTC
+    std::int64_t imageSize = 0;
+};
+
+struct ListedEntry {
+    std::string path;      // relative to the root, '/' separated, host (UTF-8) names
+    bool isDirectory = false;
+    std::uint32_t size = 0;
+    std::uint8_t attributes = 0;
+};
+
+// Both throw ImageError when the file is not an Xbox image or is corrupt.
+ImageInfo readImageInfo(const std::string& imagePath);
+// Visits every entry, a directory before its contents.
+void listImage(const std::string& imagePath, const std::function<void(const ListedEntry&)>& visit);
+
+} // namespace diskorra

@@ -1,0 +1,163 @@
+// POSIX file streams: a flock held on the stream's own open file description
+// gives the exclusive open. A read-ahead buffer absorbs the codec's tiny reads;
+// writes go straight to the file so a failure is seen by the write that caused it.
+#include "image/stream.hpp"
+
+#include "image/format.hpp"
+#include "image/image_error.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace diskorra {
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+class PosixFileStream final : public Stream {
+public:
+    PosixFileStream(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    ~PosixFileStream() override { ::close(fd_); }
+    PosixFileStream(const PosixFileStream&) = delete;
+    PosixFileStream& operator=(const PosixFileStream&) = delete;
+
+    std::size_t read(void* buffer, std::size_t count) override {
+        auto* out = static_cast<unsigned char*>(buffer);
+        std::size_t done = 0;
+        // Serve what the read-ahead buffer holds first.
+        if (readPos_ < readEnd_) {
+            std::size_t n = std::min(count, readEnd_ - readPos_);
+            std::memcpy(out, buffer_.data() + readPos_, n);
+            readPos_ += n;
+            done += n;
+            pos_ += std::int64_t(n);
+        }
+        while (done < count) {
+            std::size_t want = count - done;
+            if (want >= kBufferSize) {
+                ssize_t got = ::pread(fd_, out + done, want, pos_);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) { noteError(got); break; }
+                done += std::size_t(got);
+                pos_ += got;
+                continue;
+            }
+            buffer_.resize(kBufferSize);
+            ssize_t got = ::pread(fd_, buffer_.data(), kBufferSize, pos_);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) { noteError(got); break; }
+            readPos_ = 0;
+            readEnd_ = std::size_t(got);
+            std::size_t n = std::min(want, readEnd_);
+            std::memcpy(out + done, buffer_.data(), n);
+            readPos_ = n;
+            done += n;
+            pos_ += std::int64_t(n);
+        }
+        return done;
+    }
+
+    std::size_t write(const void* buffer, std::size_t count) override {
+        dropReadAhead();
+        std::size_t done = writeAll(static_cast<const unsigned char*>(buffer), count, pos_);
+        pos_ += std::int64_t(done);
+        return done;
+    }
+
+    bool seek(std::int64_t position) override {
+        if (position < 0) return false;
+        // Keep the read-ahead when the target lies inside it.
+        std::int64_t bufStart = pos_ - std::int64_t(readPos_);
+        if (readEnd_ > 0 && position >= bufStart && position <= bufStart + std::int64_t(readEnd_)) {
+            readPos_ = std::size_t(position - bufStart);
+        } else {
+            dropReadAhead();
+        }
+        pos_ = position;
+        return true;
+    }
+
+    std::int64_t position() const override { return pos_; }
+
+    std::int64_t size() const override {
+        struct stat st {};
+        return ::fstat(fd_, &st) == 0 ? std::int64_t(st.st_size) : 0;
+    }
+
+    std::uint8_t attributes() const override {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return format::kAttrArchive;
+        std::uint8_t attr = S_ISDIR(st.st_mode) ? format::kAttrDirectory : format::kAttrArchive;
+        if (!(st.st_mode & S_IWUSR)) attr |= format::kAttrReadOnly;
+        return attr;
+    }
+
+    const std::string& path() const override { return path_; }
+    std::string lastError() const override { return lastError_; }
+
+private:
+    void noteError(ssize_t got) {
+        if (got < 0) lastError_ = std::strerror(errno);
+    }
+
+    std::size_t writeAll(const unsigned char* data, std::size_t count, std::int64_t at) {
+        std::size_t done = 0;
+        while (done < count) {
+            ssize_t put = ::pwrite(fd_, data + done, count - done, at + std::int64_t(done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                lastError_ = put < 0 ? std::strerror(errno) : "no bytes written";
+                break;
+            }
+            done += std::size_t(put);
+        }
+        return done;
+    }
+
+    void dropReadAhead() {
+        readPos_ = 0;
+        readEnd_ = 0;
+    }
+
+    std::string path_;
+    int fd_;
+    std::int64_t pos_ = 0;
+    std::vector<unsigned char> buffer_;   // read-ahead
+    std::size_t readPos_ = 0, readEnd_ = 0;
+    std::string lastError_;
+};
+
+} // namespace
+
+std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
+    const std::string failure = (mode == OpenMode::Create ? "Cannot create file " : "Cannot open file ") + path;
+    // Non-blocking so that opening a FIFO cannot hang; cleared once the file is known to be regular.
+    int flags = O_CLOEXEC | O_NONBLOCK;
+    switch (mode) {
+    case OpenMode::Create: flags |= O_WRONLY | O_CREAT; break;
+    case OpenMode::Read: flags |= O_RDONLY; break;
+    case OpenMode::Write: flags |= O_WRONLY; break;
+    }
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) throw ImageError(failure);
+    struct stat st {};
+    // Only regular files are streams; a FIFO would hang and a directory is not data.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        throw ImageError(failure);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Truncate only once the lock is held, so a held file is never emptied.
+    if (mode == OpenMode::Create && ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        throw ImageError(failure);
+    }
+    return std::make_unique<PosixFileStream>(path, fd);
+}
+
+} // namespace diskorra

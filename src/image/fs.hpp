@@ -1,0 +1,70 @@
+// The file-system platform layer: everything the core and the windows ask of
+// the host's file system, apart from streams. Paths are UTF-8 host paths.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace diskorra::fs {
+
+// The host's path separator ('/' on POSIX, '\\' on Windows).
+char separator();
+
+// dir, one separator, name. A dir that already ends with a separator still gets
+// one more, as paths are joined the same way everywhere; callers pass clean dirs.
+std::string joinPath(const std::string& dir, const std::string& name);
+
+bool fileExists(const std::string& path);      // a regular file, symbolic links followed
+bool directoryExists(const std::string& path); // a directory, symbolic links followed
+
+// Creates one directory; false when it cannot (it exists, no parent, refused).
+bool createDirectory(const std::string& path);
+
+// Attribute byte (Windows bit values) of a file or directory; nullopt when the query fails.
+std::optional<std::uint8_t> getAttributes(const std::string& path);
+// Applies what the host can express of an attribute byte; false on failure.
+bool setAttributes(const std::string& path, std::uint8_t attributes);
+
+enum class EntryKind { File, Directory, Other };
+
+// Identity of a file or directory, to recognise a directory met twice through links.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+struct DirEntry {
+    std::string name;      // host name (UTF-8 on POSIX)
+    EntryKind kind;        // symbolic links followed; a dangling link is Other
+    std::uint64_t size;    // bytes, for files
+    FileId id;
+};
+
+// Entries of a directory in the order the host lists them, without "." and "..";
+// nullopt when the directory cannot be listed.
+std::optional<std::vector<DirEntry>> listDirectory(const std::string& path);
+std::optional<FileId> fileId(const std::string& path);
+
+// Image names are Windows-1252 bytes; these convert them to and from host names.
+std::string hostNameFromImage(std::string_view imageName);
+std::optional<std::string> imageNameFromHost(std::string_view hostName);
+
+std::string currentDirectory();
+bool setCurrentDirectory(const std::string& path);
+std::string absolutePath(const std::string& path);
+
+// Roots the user can pick from: on POSIX the mount points, "/" first; on Windows the drive letters.
+std::vector<std::string> mountPoints();
+
+// Last component of a path, ignoring trailing separators.
+std::string baseName(const std::string& path);
+// Everything before the last component ("." when there is none).
+std::string parentPath(const std::string& path);
+// name without its last ".ext" (a leading dot does not start an extension).
+std::string stripExtension(const std::string& name);
+
+} // namespace diskorra::fs

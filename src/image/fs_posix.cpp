@@ -1,0 +1,134 @@
+// POSIX implementation of the file-system platform layer.
+#include "image/fs.hpp"
+
+#include "image/cp1252.hpp"
+#include "image/format.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <dirent.h>
+#include <memory>
+#include <mntent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace diskorra::fs {
+
+char separator() { return '/'; }
+
+std::string joinPath(const std::string& dir, const std::string& name) { return dir + separator() + name; }
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool directoryExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool createDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+
+std::optional<std::uint8_t> getAttributes(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    std::uint8_t attr = S_ISDIR(st.st_mode) ? format::kAttrDirectory : format::kAttrArchive;
+    if (!(st.st_mode & S_IWUSR)) attr |= format::kAttrReadOnly;
+    return attr;
+}
+
+bool setAttributes(const std::string& path, std::uint8_t attributes) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    // A read-only directory does not stop changes inside it on Windows, so it is not applied here.
+    if (S_ISDIR(st.st_mode)) return true;
+    mode_t mode = st.st_mode & 07777;
+    if (attributes & format::kAttrReadOnly) mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
+    else mode |= S_IWUSR;
+    return ::chmod(path.c_str(), mode) == 0;
+}
+
+std::optional<std::vector<DirEntry>> listDirectory(const std::string& path) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+    if (!dir) return std::nullopt;
+    std::vector<DirEntry> entries;
+    errno = 0;
+    while (dirent* d = ::readdir(dir.get())) {
+        std::string name = d->d_name;
+        if (name == "." || name == "..") continue;
+        DirEntry e{name, EntryKind::Other, 0, {}};
+        struct stat st {};
+        if (::fstatat(::dirfd(dir.get()), d->d_name, &st, 0) == 0) {
+            e.kind = S_ISREG(st.st_mode) ? EntryKind::File : S_ISDIR(st.st_mode) ? EntryKind::Directory : EntryKind::Other;
+            e.size = std::uint64_t(st.st_size);
+            e.id = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+        }
+        entries.push_back(std::move(e));
+        errno = 0;
+    }
+    if (errno != 0) return std::nullopt;
+    return entries;
+}
+
+std::optional<FileId> fileId(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+}
+
+std::string hostNameFromImage(std::string_view imageName) { return cp1252ToUtf8(imageName); }
+
+std::optional<std::string> imageNameFromHost(std::string_view hostName) { return utf8ToCp1252(hostName); }
+
+std::string currentDirectory() {
+    std::string buffer(PATH_MAX, '\0');
+    if (!::getcwd(buffer.data(), buffer.size())) return ".";
+    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+    return buffer;
+}
+
+bool setCurrentDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+
+std::string absolutePath(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    std::string cwd = currentDirectory();
+    return path.empty() ? cwd : (cwd == "/" ? cwd + path : cwd + "/" + path);
+}
+
+std::vector<std::string> mountPoints() {
+    std::vector<std::string> points{"/"};
+    std::unique_ptr<FILE, int (*)(FILE*)> table(::setmntent("/proc/self/mounts", "r"), ::endmntent);
+    if (!table) return points;
+    while (mntent* m = ::getmntent(table.get())) {
+        std::string dir = m->mnt_dir;
+        if (std::find(points.begin(), points.end(), dir) == points.end() && directoryExists(dir)) points.push_back(dir);
+    }
+    std::sort(points.begin() + 1, points.end());
+    return points;
+}
+
+std::string baseName(const std::string& path) {
+    std::size_t end = path.find_last_not_of('/');
+    if (end == std::string::npos) return path.empty() ? "" : "/";
+    std::size_t start = path.find_last_of('/', end);
+    return path.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+std::string parentPath(const std::string& path) {
+    std::size_t end = path.find_last_not_of('/');
+    if (end == std::string::npos) return path.empty() ? "." : "/";
+    std::size_t slash = path.find_last_of('/', end);
+    if (slash == std::string::npos) return ".";
+    std::size_t keep = path.find_last_not_of('/', slash);
+    return keep == std::string::npos ? "/" : path.substr(0, keep + 1);
+}
+
+std::string stripExtension(const std::string& name) {
+    std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+} // namespace diskorra::fs

@@ -1,0 +1,32 @@
+// The seam through which extraction and building report to whoever shows them.
+#pragma once
+
+#include <string>
+
+namespace diskorra {
+
+// All texts are UTF-8. Calls come from the thread running the operation.
+class ReportSink {
+public:
+    virtual ~ReportSink() = default;
+    virtual void setStatus(const std::string& text) = 0;
+    virtual void setDetail(const std::string& text) = 0;
+    virtual void setProgressMax(int max) = 0;
+    virtual void setProgressPosition(int position) = 0;
+    virtual void refresh() = 0;
+    virtual void notice(const std::string& text, const std::string& caption) = 0;
+    virtual void debugLog(const std::string& text) = 0;
+};
+
+class NullReportSink : public ReportSink {
+public:
+    void setStatus(const std::string&) override {}
+    void setDetail(const std::string&) override {}
+    void setProgressMax(int) override {}
+    void setProgressPosition(int) override {}
+    void refresh() override {}
+    void notice(const std::string&, const std::string&) override {}
+    void debugLog(const std::string&) override {}
+};
+
+} // namespace diskorra

@@ -1,0 +1,50 @@
+// Seekable byte streams over files, held exclusively while open.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace diskorra {
+
+enum class OpenMode {
+    Create, // replace or create, write only
+    Read,   // existing file, read only
+    Write,  // existing file, written in place without truncation
+};
+
+// Reads and writes report the bytes moved and never throw; a read at the end
+// moves fewer bytes. Positions are 64-bit.
+class Stream {
+public:
+    virtual ~Stream() = default;
+    virtual std::size_t read(void* buffer, std::size_t count) = 0;
+    virtual std::size_t write(const void* buffer, std::size_t count) = 0;
+    // Absolute seek; a negative position fails and leaves the position alone.
+    virtual bool seek(std::int64_t position) = 0;
+    virtual std::int64_t position() const = 0;
+    virtual std::int64_t size() const = 0;
+    // Attribute byte (Windows bit values) of the open file.
+    virtual std::uint8_t attributes() const = 0;
+    // The path as passed when the stream was opened.
+    virtual const std::string& path() const = 0;
+    // Why the last read or write moved fewer bytes than asked ("" when unknown).
+    virtual std::string lastError() const = 0;
+};
+
+// Opens path in mode, exclusively: no other opener, this process included, can
+// open or create the file while the stream holds it. Throws ImageError with
+// "Cannot open file %s" or, for Create, "Cannot create file %s".
+std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode);
+
+// How operations open files; tests substitute streams that fail on purpose.
+using StreamOpener = std::function<std::unique_ptr<Stream>(const std::string& path, OpenMode mode)>;
+
+inline const StreamOpener& fileStreamOpener() {
+    static const StreamOpener opener = openFileStream;
+    return opener;
+}
+
+} // namespace diskorra

@@ -1,0 +1,28 @@
+// A fresh directory under the system's temp folder, removed with everything in it.
+#pragma once
+
+#include <string>
+
+namespace diskorra::test {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // path()/relative
+    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+private:
+    std::string path_;
+};
+
+// Small file helpers for fixtures; each fails the calling test through an exception on error.
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+void makeDirs(const std::string& path); // like mkdir -p
+
+} // namespace diskorra::test
