@@ -1,1 +1,83 @@
-// placeholder
+// The build driver: scan, first pass (header area and body), second pass
+// (descriptors and links).
+#include "build/create_iso.hpp"
+
+#include "build/body_writer.hpp"
+#include "build/build_time.hpp"
+#include "build/content_scan.hpp"
+#include "build/image_finish.hpp"
+#include "image/codec.hpp"
+#include "image/format.hpp"
+#include "image/fs.hpp"
+#include "image/image_error.hpp"
+
+#include <vector>
+
+namespace diskorra {
+namespace {
+
+class IsoBuild {
+public:
+    IsoBuild(const std::string& imagePath, const std::string& contentRoot, ReportSink& sink, const StreamOpener& open)
+        : imagePath_(imagePath), contentRoot_(contentRoot), sink_(sink), open_(open) {}
+
+    void run() {
+        const std::uint64_t fileTime = buildFileTime();
+        sink_.setStatus("Analyzing Root Directory.");
+        sink_.refresh();
+        table_ = scanContentRoot(contentRoot_);
+        refuseImageAsSource();
+        const std::int64_t imageSize = writeFirstPass();
+        writeSecondPass(fileTime, imageSize);
+    }
+
+private:
+    // An existing target image inside the content root would be listed as a
+    // source, yet it cannot be read while it is being written. Refusing it
+    // here, with the text the failed open would give, keeps the old image.
+    void refuseImageAsSource() const {
+        auto target = fs::fileId(imagePath_);
+        if (!target) return;
+        for (std::uint32_t L = 1; L <= table_.LayerCount; ++L)
+            for (const tFILE& f : table_.Layers[L].Files)
+                if (!f.IsDir && f.Id == *target) throw ImageError("Cannot open file " + f.Path);
+    }
+
+    std::int64_t writeFirstPass() {
+        sink_.setStatus("Writing ISO Header to Image.");
+        sink_.setDetail("Writing ISO Header to Image.");
+        sink_.refresh();
+        std::unique_ptr<Stream> image = open_(imagePath_, OpenMode::Create);
+        const std::vector<unsigned char> zeros(std::size_t(format::kCopyChunk), 0);
+        sink_.setProgressMax(int(format::kHeaderBlocks));
+        sink_.setProgressPosition(0);
+        for (int block = 1; block <= format::kHeaderBlocks; ++block) {
+            writeBytes(*image, zeros.data(), zeros.size());
+            sink_.setProgressPosition(block);
+        }
+        BodyWriter(*image, table_, sink_, open_).writeLayer(1);
+        padTo(*image, format::kImageSizeMultiple, 0x00);
+        return image->position();
+    }
+
+    void writeSecondPass(std::uint64_t fileTime, std::int64_t imageSize) {
+        std::unique_ptr<Stream> image = open_(imagePath_, OpenMode::Write);
+        writeDescriptors(*image, table_.Layers[1].DirSize, fileTime, imageSize);
+        linkEntries(*image, table_);
+    }
+
+    const std::string& imagePath_;
+    const std::string& contentRoot_;
+    ReportSink& sink_;
+    const StreamOpener& open_;
+    LayerTable table_;
+};
+
+} // namespace
+
+void createISO(const std::string& imagePath, const std::string& contentRoot, ReportSink& sink,
+               const StreamOpener& open) {
+    IsoBuild(imagePath, contentRoot, sink, open).run();
+}
+
+} // namespace diskorra

@@ -1,0 +1,121 @@
+#include "build/body_writer.hpp"
+
+#include "image/codec.hpp"
+#include "image/format.hpp"
+#include "image/fs.hpp"
+#include "image/image_error.hpp"
+
+#include <algorithm>
+
+namespace diskorra {
+namespace {
+
+constexpr std::int64_t kMaxSector = 0xFFFFFFFF;
+constexpr std::int64_t kMaxFileSize = 0xFFFFFFFF;
+
+void padBuffer(std::vector<unsigned char>& out, std::size_t multiple, unsigned char fill) {
+    out.resize((out.size() + multiple - 1) / multiple * multiple, fill);
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+bool allZero(const unsigned char* data, std::size_t n) {
+    return std::all_of(data, data + n, [](unsigned char b) { return b == 0; });
+}
+
+} // namespace
+
+std::uint32_t BodyWriter::currentSector() const {
+    std::int64_t sector = image_.position() / format::kSectorSize;
+    if (sector > kMaxSector)
+        throw ImageError("Cannot write " + image_.path() + ": the content does not fit below sector 2^32");
+    return std::uint32_t(sector);
+}
+
+std::uint32_t BodyWriter::writeLayer(std::uint32_t L) {
+    // No scan happens while writing, so references into the table stay valid.
+    tLayer& layer = table_.Layers[L];
+    const std::uint32_t tableSector = currentSector();
+    sink_.setStatus("Processing Directory " + quoted(layer.DirPath) + ".");
+    sink_.refresh();
+    sink_.debugLog("==> createISO: Processing " + quoted(layer.DirPath));
+
+    writeTable(layer);
+    for (tFILE& file : layer.Files)
+        if (!file.IsDir) writeFileData(file);
+    for (tFILE& dir : layer.Files) {
+        if (!dir.IsDir) continue;
+        dir.Attributes = fs::getAttributes(dir.Path).value_or(format::kAttrDirectory) | format::kAttrDirectory;
+        dir.StartSector = writeLayer(dir.SubLayer);
+    }
+    return tableSector;
+}
+
+// The table with every entry's fields zero until the link fix-up; names and
+// 0xFF padding are final. Built in memory and written at once.
+void BodyWriter::writeTable(tLayer& layer) {
+    const std::int64_t start = image_.position();
+    std::vector<unsigned char> table;
+    for (tFILE& file : layer.Files) {
+        file.EntryOffset = start + std::int64_t(table.size());
+        table.resize(table.size() + format::kEntryNameLength, 0); // links, start sector, size, attributes
+        table.push_back(static_cast<unsigned char>(file.ImageName.size()));
+        table.insert(table.end(), file.ImageName.begin(), file.ImageName.end());
+        padBuffer(table, format::kEntryAlignment, format::kTableFill);
+    }
+    layer.DirSize = std::uint32_t(table.size());
+    padBuffer(table, format::kSectorSize, format::kTableFill);
+    writeBytes(image_, table.data(), table.size());
+}
+
+void BodyWriter::writeFileData(tFILE& file) {
+    sink_.setDetail("Injecting File " + quoted(file.Name) + ".");
+    sink_.refresh();
+    sink_.debugLog("==> createISO: Writing File " + quoted(file.Name));
+    file.StartSector = currentSector();
+
+    std::unique_ptr<Stream> source = open_(file.Path, OpenMode::Read);
+    const std::int64_t size = source->size();
+    if (size > kMaxFileSize)
+        throw ImageError("Cannot add " + file.Path + ": files of 4 GiB or more do not fit in an image");
+    if (size > 0) {
+        copyData(*source, size);
+        file.Size = std::uint32_t(size);
+    }
+    // From the open stream, so the query cannot fail once the data is in.
+    file.Attributes = source->attributes();
+    source.reset();
+    padTo(image_, format::kSectorSize, format::kDataFill);
+}
+
+// Copies exactly the size the source had when opened; a source that ends
+// sooner or fails to read ends the build.
+void BodyWriter::copyData(Stream& source, std::int64_t size) {
+    const auto chunk = std::size_t(format::kCopyChunk);
+    buffer_.resize(chunk);
+    sink_.setProgressMax(int(size / format::kCopyChunk));
+    sink_.setProgressPosition(0);
+    std::int64_t copied = 0;
+    while (copied < size) {
+        const auto want = std::size_t(std::min<std::int64_t>(format::kCopyChunk, size - copied));
+        const std::size_t got = source.read(buffer_.data(), want);
+        if (got != want) {
+            std::string why = source.lastError();
+            throw ImageError("Cannot read file " + source.path() + ": " +
+                             (why.empty() ? "it ended after " + std::to_string(copied + std::int64_t(got)) + " of " +
+                                                std::to_string(size) + " bytes"
+                                          : why));
+        }
+        copied += std::int64_t(got);
+        // Zero chunks become holes, except the last, which sets the image's length.
+        if (copied < size && allZero(buffer_.data(), got)) {
+            image_.seek(image_.position() + std::int64_t(got));
+        } else {
+            writeBytes(image_, buffer_.data(), got);
+        }
+        const std::int64_t chunks = copied / format::kCopyChunk;
+        if (chunks % format::kProgressEveryChunks == 0) sink_.setProgressPosition(int(chunks));
+    }
+}
+
+} // namespace diskorra

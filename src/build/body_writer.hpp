@@ -1,0 +1,37 @@
+// The image body: each directory's table with placeholder entries, its files'
+// data, then its subdirectories, depth-first from the current position.
+#pragma once
+
+#include "build/layers.hpp"
+#include "image/report_sink.hpp"
+#include "image/stream.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace diskorra {
+
+class BodyWriter {
+public:
+    BodyWriter(Stream& image, LayerTable& table, ReportSink& sink, const StreamOpener& open)
+        : image_(image), table_(table), sink_(sink), open_(open) {}
+
+    // Writes layer L and everything below it at the image position (a sector
+    // boundary), filling in positions, sizes and attributes; returns the
+    // sector at which L's table starts.
+    std::uint32_t writeLayer(std::uint32_t L);
+
+private:
+    std::uint32_t currentSector() const;
+    void writeTable(tLayer& layer);
+    void writeFileData(tFILE& file);
+    void copyData(Stream& source, std::int64_t size);
+
+    Stream& image_;
+    LayerTable& table_;
+    ReportSink& sink_;
+    const StreamOpener& open_;
+    std::vector<unsigned char> buffer_;
+};
+
+} // namespace diskorra

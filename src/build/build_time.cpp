@@ -1,0 +1,63 @@
+#include "build/build_time.hpp"
+
+#include "image/image_error.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace diskorra {
+namespace {
+
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
+constexpr std::int64_t kUnixEpochInFileTimeSeconds = 11'644'473'600; // 1601-01-01 to 1970-01-01
+constexpr std::int64_t kLatestEpoch = 253'402'300'799;              // 9999-12-31 23:59:59 UTC
+
+std::uint64_t fileTimeFromUnix(std::int64_t seconds, int milliseconds) {
+    std::int64_t since1601 = seconds + kUnixEpochInFileTimeSeconds;
+    if (since1601 < 0) return 0;
+    return std::uint64_t(since1601) * kTicksPerSecond + std::uint64_t(milliseconds) * (kTicksPerSecond / 1000);
+}
+
+} // namespace
+
+std::uint64_t dateTimeToFileTime(const LocalDateTime& local) {
+    std::tm fields{};
+    fields.tm_year = local.year - 1900;
+    fields.tm_mon = local.month - 1;
+    fields.tm_mday = local.day;
+    fields.tm_hour = local.hour;
+    fields.tm_min = local.minute;
+    fields.tm_sec = local.second;
+    fields.tm_isdst = -1; // let the zone's rules say whether daylight saving applies
+    std::time_t utc = std::mktime(&fields);
+    return fileTimeFromUnix(std::int64_t(utc), local.millisecond);
+}
+
+LocalDateTime localDateTimeNow() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const auto whole = floor<seconds>(now);
+    const std::time_t t = system_clock::to_time_t(whole);
+    std::tm fields{};
+    ::localtime_r(&t, &fields);
+    return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
+            fields.tm_sec, int(duration_cast<milliseconds>(now - whole).count())};
+}
+
+std::uint64_t buildFileTime() {
+    const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
+    if (!fixed || !*fixed) return dateTimeToFileTime(localDateTimeNow());
+    const std::string text = fixed;
+    std::int64_t seconds = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || seconds > kLatestEpoch)
+            throw ImageError("SOURCE_DATE_EPOCH is not a valid time: " + text);
+        seconds = seconds * 10 + (c - '0');
+    }
+    if (seconds > kLatestEpoch) throw ImageError("SOURCE_DATE_EPOCH is not a valid time: " + text);
+    return fileTimeFromUnix(seconds, 0);
+}
+
+} // namespace diskorra

@@ -1,0 +1,104 @@
+#include "build/content_scan.hpp"
+
+#include "build/image_names.hpp"
+#include "image/format.hpp"
+#include "image/image_error.hpp"
+
+#include <algorithm>
+
+namespace diskorra {
+namespace {
+
+constexpr std::uint64_t kMaxFileSize = 0xFFFFFFFFull; // the entry's size field is a u32
+
+std::int64_t entryLength(const tFILE& f) {
+    std::int64_t length = format::kEntryName + std::int64_t(f.ImageName.size());
+    return (length + format::kEntryAlignment - 1) / format::kEntryAlignment * format::kEntryAlignment;
+}
+
+// Lookups are case-insensitive, so two names equal after upper-casing cannot share a table.
+void refuseCaseTwins(const std::vector<tFILE>& files) {
+    for (std::size_t i = 1; i < files.size(); ++i)
+        if (nameOrderKey(files[i - 1].ImageName) == nameOrderKey(files[i].ImageName))
+            throw ImageError("Cannot add " + files[i - 1].Path + " and " + files[i].Path +
+                             ": their names differ only in case");
+}
+
+// Each entry is named by a 16-bit link in 4-byte units from the table's start.
+void refuseUnlinkableTable(const std::string& dir, const std::vector<tFILE>& files) {
+    std::int64_t offset = 0;
+    for (const tFILE& f : files) {
+        if (offset > format::kMaxLinkReach)
+            throw ImageError("Cannot add directory " + dir + ": its entry " + f.Name + " would lie " +
+                             std::to_string(offset) + " bytes from the table's start, beyond the " +
+                             std::to_string(format::kMaxLinkReach) + " a link can reach");
+        offset += entryLength(f);
+    }
+}
+
+} // namespace
+
+std::vector<tFILE> ContentScan::listEntries(const std::string& path) const {
+    auto listed = fs::listDirectory(path);
+    if (!listed) throw ImageError("Cannot list directory " + path);
+    std::vector<tFILE> files;
+    files.reserve(listed->size());
+    for (const fs::DirEntry& e : *listed) {
+        tFILE f;
+        f.Name = e.name;
+        f.Path = fs::joinPath(path, e.name);
+        f.ImageName = imageNameFor(e.name, f.Path);
+        f.Id = e.id;
+        switch (e.kind) {
+        case fs::EntryKind::Directory:
+            f.IsDir = 1;
+            f.Attributes = format::kAttrDirectory;
+            break;
+        case fs::EntryKind::File:
+            if (e.size > kMaxFileSize)
+                throw ImageError("Cannot add " + f.Path + ": files of 4 GiB or more do not fit in an image");
+            f.ScanSize = e.size;
+            f.Attributes = format::kAttrArchive;
+            break;
+        case fs::EntryKind::Other:
+            // Opening a FIFO would hang the build; devices and sockets hold no file data.
+            throw ImageError("Cannot add " + f.Path + ": it is neither a regular file nor a directory");
+        }
+        files.push_back(std::move(f));
+    }
+    std::stable_sort(files.begin(), files.end(),
+                     [](const tFILE& a, const tFILE& b) { return imageNameLess(a.ImageName, b.ImageName); });
+    refuseCaseTwins(files);
+    refuseUnlinkableTable(path, files);
+    return files;
+}
+
+void ContentScan::scanDirectory(const std::string& path) {
+    auto id = fs::fileId(path);
+    if (!id) throw ImageError("Cannot list directory " + path);
+    if (std::find(ancestors_.begin(), ancestors_.end(), *id) != ancestors_.end())
+        throw ImageError("Cannot add directory " + path + ": it contains itself through a symbolic link");
+
+    const std::uint32_t layer = ++table_.LayerCount;
+    table_.Layers.resize(std::size_t(layer) + 1);
+    table_.Layers[layer].DirPath = path;
+    table_.Layers[layer].Files = listEntries(path);
+
+    ancestors_.push_back(*id);
+    // Indexes, not references: the recursion grows Layers and may move it.
+    for (std::size_t i = 0; i < table_.Layers[layer].Count(); ++i) {
+        if (!table_.Layers[layer].Files[i].IsDir) continue;
+        table_.Layers[layer].Files[i].SubLayer = table_.LayerCount + 1;
+        const std::string sub = table_.Layers[layer].Files[i].Path;
+        scanDirectory(sub);
+    }
+    ancestors_.pop_back();
+}
+
+LayerTable scanContentRoot(const std::string& root) {
+    LayerTable table;
+    ContentScan(table).scanDirectory(root);
+    return table;
+}
+
+} // namespace diskorra

@@ -1,0 +1,43 @@
+// The builder's model of the content tree: one layer per directory, each with
+// its entries, filled by the scan and completed by the body writer.
+#pragma once
+
+#include "image/fs.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace diskorra {
+
+// One entry of a directory.
+struct tFILE {
+    std::string Name;      // host name, as listed (UTF-8 on POSIX)
+    std::string ImageName; // the name's Windows-1252 bytes, as stored in the image
+    std::string Path;      // full host path of the source
+    std::uint8_t IsDir = 0;
+    std::uint64_t ScanSize = 0;     // file length when scanned, for the refusals
+    fs::FileId Id;                  // to recognise the target image among the sources
+    std::uint32_t StartSector = 0;  // set by the body writer
+    std::int64_t EntryOffset = 0;   // image position of the entry record; set by the body writer
+    std::uint32_t SubLayer = 0;     // index in Layers of a directory's contents
+    std::uint32_t Size = 0;         // bytes of data written; 0 for directories
+    std::uint8_t Attributes = 0;
+};
+
+// One directory.
+struct tLayer {
+    std::string DirPath;
+    std::vector<tFILE> Files; // in image order
+    std::uint32_t DirSize = 0; // bytes of its table; set by the body writer
+
+    std::size_t Count() const { return Files.size(); }
+};
+
+// Layers[0] is never used, so that SubLayer 0 means "none"; the root is layer 1.
+struct LayerTable {
+    std::vector<tLayer> Layers = std::vector<tLayer>(1);
+    std::uint32_t LayerCount = 0;
+};
+
+} // namespace diskorra
