@@ -1,0 +1,15 @@
+// The command-line tool as a function, so tests can run it in-process.
+#pragma once
+
+#include "cli/cli_context.hpp"
+
+#include <ostream>
+
+namespace diskorra::cli {
+
+// Parses the arguments and runs the verb. Returns the exit code: 0 on success,
+// 1 on a failure (its text on err), 2 on a usage error.
+int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+           TerminalInfo terminal = {});
+
+} // namespace diskorra::cli

@@ -1,0 +1,39 @@
+// What every verb of the command-line tool shares: its output streams, the
+// terminal it may draw progress on, and the global switches.
+#pragma once
+
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+namespace diskorra::cli {
+
+struct TerminalInfo {
+    bool isTerminal = false; // stderr is a terminal: the progress line is drawn
+    int columns = 80;        // its width, so the line never wraps
+};
+
+// How this process's stderr looks.
+TerminalInfo stderrTerminal();
+
+struct CliContext {
+    std::ostream& out;
+    std::ostream& err;
+    TerminalInfo terminal;
+    bool quiet = false;
+    bool debug = false;
+};
+
+// A failure the tool itself detects before handing over to the core.
+class CliError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Message texts separate their lines with "\r"; a terminal line wants them joined.
+std::string joinLines(const std::string& text);
+
+// Fails with a text naming the path unless it is an existing regular file.
+void requireImageFile(const std::string& imagePath);
+
+} // namespace diskorra::cli

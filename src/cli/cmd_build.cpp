@@ -1,0 +1,41 @@
+// The build verb: a directory tree into an image.
+#include "build/create_iso.hpp"
+#include "cli/commands.hpp"
+#include "cli/console_sink.hpp"
+#include "cli/default_paths.hpp"
+#include "image/fs.hpp"
+
+#include <memory>
+
+namespace diskorra::cli {
+
+namespace {
+
+struct BuildArgs {
+    std::string dir;
+    std::string image;
+};
+
+void runBuild(const CliContext& context, const BuildArgs& args) {
+    if (!fs::directoryExists(args.dir)) throw CliError("No such directory: " + args.dir);
+    std::string image = args.image.empty() ? defaultImagePath(args.dir) : args.image;
+
+    ConsoleSink sink(context);
+    createISO(image, args.dir, sink);
+    sink.finish();
+    if (!context.quiet) context.out << "ISO File successfully created." << std::endl;
+}
+
+} // namespace
+
+void setupBuild(CLI::App& app, CliContext& context) {
+    auto args = std::make_shared<BuildArgs>();
+    CLI::App* verb = app.add_subcommand("build", "Build an image from a directory tree");
+    verb->add_option("DIR", args->dir, "Content root directory")->required();
+    verb->add_option("IMAGE", args->image,
+                     "Image file to write, replaced when it exists (default: DIR's name with \".iso\" added, "
+                     "beside DIR)");
+    verb->callback([&context, args] { runBuild(context, *args); });
+}
+
+} // namespace diskorra::cli

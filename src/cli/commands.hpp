@@ -1,0 +1,15 @@
+// The verbs of the command-line tool; each adds its subcommand to the app.
+#pragma once
+
+#include "cli/cli_context.hpp"
+
+#include <CLI/CLI.hpp>
+
+namespace diskorra::cli {
+
+void setupExtract(CLI::App& app, CliContext& context);
+void setupBuild(CLI::App& app, CliContext& context);
+void setupList(CLI::App& app, CliContext& context);
+void setupInfo(CLI::App& app, CliContext& context);
+
+} // namespace diskorra::cli

@@ -1,0 +1,18 @@
+// Where extract and build put their output when no path is given.
+#pragma once
+
+#include <string>
+
+namespace diskorra::cli {
+
+// The image's file name without its extension, beside the image. An image
+// whose name has no extension gets ".extracted" added instead, so the
+// directory never takes the image's own path.
+std::string defaultExtractDir(const std::string& imagePath);
+
+// The directory's name with ".iso" added, beside the directory. "." and ".."
+// stand for the directories they name. Throws CliError for a root directory,
+// which has no name to give.
+std::string defaultImagePath(const std::string& contentRoot);
+
+} // namespace diskorra::cli
