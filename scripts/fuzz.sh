@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, ASan, UBSan) into build-fuzz/ and runs
+# each over its seed corpus for a bounded time; a crash, a hang, a leak or a
+# failed check stops the run with a reproducer under build-fuzz/findings/.
+#   scripts/fuzz.sh                 every target, FUZZ_SECONDS (60) each
+#   FUZZ_SECONDS=3600 scripts/fuzz.sh fuzz_image_walk
+set -euo pipefail
+source "$(dirname "$0")/setup.sh"
+install_missing_packages
+
+dir="$DISKORRA_ROOT/build-fuzz"
+seconds="${FUZZ_SECONDS:-60}"
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_image_walk fuzz_codec)
+
+cmake -S "$DISKORRA_ROOT" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+  -DDISKORRA_FUZZ=ON -DDISKORRA_UI=OFF >/dev/null
+cmake --build "$dir" --target "${targets[@]}" -j "$(nproc)"
+
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+# Scratch images and extractions go here; a target killed on a finding cannot tidy up.
+export TMPDIR="$dir/tmp"
+mkdir -p "$TMPDIR" "$dir/findings"
+
+status=0
+for target in "${targets[@]}"; do
+  seeds="$DISKORRA_ROOT/fuzz/corpus/$target"
+  work="$dir/corpus/$target"   # what the fuzzer adds; the committed seeds stay untouched
+  mkdir -p "$work"
+  echo "== $target: ${seconds}s"
+  # -timeout: one input may take at most 10 s (a hang); -rss_limit_mb: memory that grows without bound.
+  if ! "$dir/fuzz/$target" "$work" "$seeds" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$dir/findings/$target-" 2>"$dir/$target.log"; then
+    tail -n 60 "$dir/$target.log"
+    echo "$target: FAILED (reproducer in $dir/findings/)"
+    status=1
+  else
+    grep -E '^stat::number_of_executed_units|^Done' "$dir/$target.log" || true
+  fi
+done
+rm -rf "$TMPDIR"
+exit "$status"
