@@ -1,0 +1,73 @@
+#include "build_support.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace diskorra::test {
+
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    if (value) ::setenv(name_.c_str(), value->c_str(), 1);
+    else ::unsetenv(name_.c_str());
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
+    else ::unsetenv(name_.c_str());
+}
+
+std::string readRange(const std::string& path, std::int64_t offset, std::size_t n) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    in.seekg(offset);
+    std::string bytes(n, '\0');
+    in.read(bytes.data(), std::streamsize(n));
+    bytes.resize(std::size_t(in.gcount()));
+    return bytes;
+}
+
+std::uint32_t le32(const std::string& b, std::size_t at) {
+    return std::uint32_t(std::uint8_t(b.at(at))) | std::uint32_t(std::uint8_t(b.at(at + 1))) << 8 |
+           std::uint32_t(std::uint8_t(b.at(at + 2))) << 16 | std::uint32_t(std::uint8_t(b.at(at + 3))) << 24;
+}
+
+std::uint16_t le16(const std::string& b, std::size_t at) {
+    return std::uint16_t(std::uint8_t(b.at(at)) | std::uint8_t(b.at(at + 1)) << 8);
+}
+
+std::vector<TableEntry> readTable(const std::string& image, std::int64_t start, std::uint32_t size) {
+    const std::string table = readRange(image, start, size);
+    std::vector<TableEntry> entries;
+    std::size_t at = 0;
+    while (at < table.size()) {
+        TableEntry e;
+        e.offset = start + std::int64_t(at);
+        e.left = le16(table, at);
+        e.right = le16(table, at + 2);
+        e.sector = le32(table, at + 4);
+        e.size = le32(table, at + 8);
+        e.attributes = std::uint8_t(table.at(at + 12));
+        e.name = table.substr(at + 14, std::uint8_t(table.at(at + 13)));
+        at = (at + 14 + e.name.size() + 3) / 4 * 4;
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+RootPlace readRoot(const std::string& image) {
+    const std::string vd = readRange(image, 0x10000, 28);
+    return {le32(vd, 20), le32(vd, 24)};
+}
+
+std::string patterned(std::size_t n, unsigned seed) {
+    std::string bytes(n, '\0');
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (char& c : bytes) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    return bytes;
+}
+
+} // namespace diskorra::test

@@ -1,0 +1,69 @@
+// Helpers for the builder's tests: a sink that records every call, a scoped
+// environment variable, and a reader of the tables of a built image.
+#pragma once
+
+#include "image/report_sink.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace diskorra::test {
+
+// Each call as one line: "status <text>", "detail <text>", "max <n>", "pos <n>",
+// "refresh", "notice <caption>|<text>", "debug <text>".
+class RecordingSink : public ReportSink {
+public:
+    void setStatus(const std::string& text) override { calls.push_back("status " + text); }
+    void setDetail(const std::string& text) override { calls.push_back("detail " + text); }
+    void setProgressMax(int max) override { calls.push_back("max " + std::to_string(max)); }
+    void setProgressPosition(int position) override { calls.push_back("pos " + std::to_string(position)); }
+    void refresh() override { calls.push_back("refresh"); }
+    void notice(const std::string& text, const std::string& caption) override {
+        calls.push_back("notice " + caption + "|" + text);
+    }
+    void debugLog(const std::string& text) override { calls.push_back("debug " + text); }
+
+    std::vector<std::string> calls;
+};
+
+// Sets (or, with nullopt, unsets) an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// n bytes of a file from offset (fewer at its end).
+std::string readRange(const std::string& path, std::int64_t offset, std::size_t n);
+std::uint32_t le32(const std::string& bytes, std::size_t at);
+std::uint16_t le16(const std::string& bytes, std::size_t at);
+
+struct TableEntry {
+    std::int64_t offset = 0; // byte of the record in the image
+    std::uint16_t left = 0, right = 0;
+    std::uint32_t sector = 0, size = 0;
+    std::uint8_t attributes = 0;
+    std::string name;        // image bytes
+};
+
+// The entries of a table stored back to back from start, as a built image lays them out.
+std::vector<TableEntry> readTable(const std::string& image, std::int64_t start, std::uint32_t size);
+
+// Root sector and size from the volume descriptor.
+struct RootPlace {
+    std::uint32_t sector = 0, size = 0;
+};
+RootPlace readRoot(const std::string& image);
+
+// Bytes of a file of n bytes whose content depends on seed, so swapped data shows.
+std::string patterned(std::size_t n, unsigned seed);
+
+} // namespace diskorra::test
