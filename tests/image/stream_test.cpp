@@ -1,0 +1,104 @@
+// File streams: the three open modes, their exact failure texts, exclusive
+// holding (a second open of a held file fails, this process included), and
+// 64-bit positions.
+#include "image/image_error.hpp"
+#include "image/stream.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace diskorra {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+std::string openFailure(const std::string& path, OpenMode mode) {
+    try {
+        openFileStream(path, mode);
+    } catch (const ImageError& e) {
+        return e.what();
+    }
+    return "opened";
+}
+
+TEST(FileStream, CreateReplacesAndReadWriteKeepContents) {
+    TempDir dir;
+    std::string path = dir / "f";
+    writeFile(path, "old contents");
+    {
+        auto s = openFileStream(path, OpenMode::Create);
+        EXPECT_EQ(s->size(), 0);
+        EXPECT_EQ(s->write("new", 3), 3u);
+    }
+    EXPECT_EQ(readFile(path), "new");
+    {
+        auto s = openFileStream(path, OpenMode::Write);
+        EXPECT_EQ(s->size(), 3);
+        ASSERT_TRUE(s->seek(1));
+        EXPECT_EQ(s->write("EW", 2), 2u);
+        EXPECT_EQ(s->position(), 3);
+    }
+    EXPECT_EQ(readFile(path), "nEW");
+    auto s = openFileStream(path, OpenMode::Read);
+    char buffer[8] = {};
+    EXPECT_EQ(s->read(buffer, 8), 3u) << "a read at the end moves fewer bytes";
+    EXPECT_EQ(s->read(buffer, 8), 0u);
+    EXPECT_EQ(s->path(), path);
+}
+
+TEST(FileStream, FailureTextsNameThePathAsPassed) {
+    TempDir dir;
+    std::string missing = dir / "missing";
+    std::string inMissingDir = dir / "no/such/file";
+    EXPECT_EQ(openFailure(missing, OpenMode::Read), "Cannot open file " + missing);
+    EXPECT_EQ(openFailure(missing, OpenMode::Write), "Cannot open file " + missing);
+    EXPECT_EQ(openFailure(inMissingDir, OpenMode::Create), "Cannot create file " + inMissingDir);
+    EXPECT_EQ(openFailure(dir.path(), OpenMode::Read), "Cannot open file " + dir.path()) << "a directory is no stream";
+    EXPECT_FALSE(std::filesystem::exists(missing)) << "Read and Write never create";
+}
+
+TEST(FileStream, HeldFileCannotBeOpenedAgainInAnyMode) {
+    const OpenMode modes[] = {OpenMode::Create, OpenMode::Read, OpenMode::Write};
+    TempDir dir;
+    std::string path = dir / "held";
+    for (OpenMode first : modes) {
+        for (OpenMode second : modes) {
+            writeFile(path, "keep");
+            {
+                auto held = openFileStream(path, first);
+                std::string expected = (second == OpenMode::Create ? "Cannot create file " : "Cannot open file ") + path;
+                EXPECT_EQ(openFailure(path, second), expected) << int(first) << " then " << int(second);
+            }
+            if (first != OpenMode::Create) {
+                EXPECT_EQ(readFile(path), "keep") << "a failed create must not empty a held file";
+            }
+            EXPECT_EQ(openFailure(path, second), "opened") << "released once the holder is gone";
+        }
+    }
+}
+
+TEST(FileStream, PositionsBeyondFourGigabytes) {
+    TempDir dir;
+    std::string path = dir / "sparse";
+    const std::int64_t far = (std::int64_t(5) << 30) + 3;
+    {
+        auto s = openFileStream(path, OpenMode::Create);
+        ASSERT_TRUE(s->seek(far));
+        ASSERT_EQ(s->write("Z", 1), 1u);
+        EXPECT_EQ(s->size(), far + 1);
+    }
+    auto s = openFileStream(path, OpenMode::Read);
+    ASSERT_TRUE(s->seek(far));
+    char c = 0;
+    ASSERT_EQ(s->read(&c, 1), 1u);
+    EXPECT_EQ(c, 'Z');
+    EXPECT_FALSE(s->seek(-1));
+    EXPECT_EQ(s->position(), far + 1) << "a failed seek leaves the position alone";
+}
+
+} // namespace
+} // namespace diskorra
