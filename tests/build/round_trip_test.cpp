@@ -1,0 +1,70 @@
+// Build an image of a tree, extract it with the project's extractor, and find
+// the same tree; and two builds in one process keep to their own trees.
+#include "build/create_iso.hpp"
+#include "build_support.hpp"
+#include "extract/extract_iso.hpp"
+#include "support/image_maker.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+namespace diskorra::test {
+namespace {
+
+std::vector<Node> sizedFiles(const std::vector<std::size_t>& sizes) {
+    std::vector<Node> files;
+    for (std::size_t n : sizes) files.push_back(fileNode("size" + std::to_string(n), patterned(n, unsigned(n))));
+    return files;
+}
+
+// Host names are UTF-8 here; writeTree takes image (Windows-1252) names.
+std::vector<Node> mixedTree() {
+    return {
+        dirNode("nested", {dirNode("deeper", {dirNode("deepest", {fileNode("leaf", "leaf data")})}),
+                           dirNode("empty inside", {}), fileNode("zero", "")}),
+        dirNode("empty", {}),
+        dirNode("sizes", sizedFiles({1, 2047, 2048, 2049, 16383, 16384, 16385, 327679, 327680, 327681})),
+        fileNode("empty.txt", ""),
+        fileNode(".hidden", "dot file"),
+        dirNode(".config", {fileNode(".rc", "rc")}),
+        fileNode("with space.txt", "spaced"),
+        dirNode("dir with space", {fileNode("inner file", "inner")}),
+        fileNode("caf\xE9.txt", "accented"),
+        dirNode("\xDCn\xEF" "c\xF6" "d\xE9", {fileNode("\xDF", "sharp s"), fileNode("\x80uro", "euro")}),
+    };
+}
+
+TEST(RoundTrip, ExtractedTreeEqualsTheSource) {
+    TempDir dir;
+    makeDirs(dir / "source");
+    writeTree(dir / "source", mixedTree());
+    NullReportSink sink;
+    createISO(dir / "out.iso", dir / "source", sink);
+    makeDirs(dir / "target");
+    ASSERT_TRUE(extractISO(dir / "out.iso", dir / "target", sink));
+    EXPECT_EQ(readTree(dir / "target"), readTree(dir / "source"));
+}
+
+TEST(RoundTrip, TwoBuildsInOneProcessHoldOnlyTheirOwnTrees) {
+    TempDir dir;
+    const std::vector<Node> first = {dirNode("one", {fileNode("a", "first a"), dirNode("x", {})}), fileNode("b", "b")};
+    const std::vector<Node> second = {fileNode("only", "second")};
+    makeDirs(dir / "first");
+    makeDirs(dir / "second");
+    writeTree(dir / "first", first);
+    writeTree(dir / "second", second);
+    NullReportSink sink;
+    createISO(dir / "first.iso", dir / "first", sink);
+    createISO(dir / "second.iso", dir / "second", sink);
+    createISO(dir / "again.iso", dir / "first", sink);
+
+    for (const auto& [image, tree] : {std::pair{"first.iso", &first}, {"second.iso", &second}, {"again.iso", &first}}) {
+        const std::string target = dir / (std::string(image) + ".out");
+        makeDirs(target);
+        ASSERT_TRUE(extractISO(dir / image, target, sink));
+        EXPECT_EQ(readTree(target), normalised(*tree)) << image;
+    }
+}
+
+} // namespace
+} // namespace diskorra::test
