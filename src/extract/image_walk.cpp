@@ -29,9 +29,10 @@ std::optional<Volume> volumeAt(Stream& image, std::int64_t partition) {
     v.magic = std::string(fmt::kMagic);
     v.rootSector = readU32(image);
     v.rootSize = readU32(image);
-    std::uint32_t low = readU32(image);
-    std::uint32_t high = readU32(image);
-    v.fileTime = (std::uint64_t(high) << 32) | low;
+    // Extraction does not need the creation time, so an image cut off before it still extracts.
+    std::string time = readAt(image, vd + fmt::kVdFileTime, 8);
+    for (std::size_t i = time.size(); i-- > 0;) v.fileTime = (v.fileTime << 8) | static_cast<unsigned char>(time[i]);
+    if (time.size() < 8) v.fileTime = 0;
     v.imageSize = image.size();
     return v;
 }
