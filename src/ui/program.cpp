@@ -1,1 +1,25 @@
-int main() { return 0; }
+// The desktop program's entry: the application, its four windows, the message loop.
+#include "ui/dialogs.hpp"
+#include "ui/program_windows.hpp"
+#include "ui/ui_fonts.hpp"
+#include "ui/window_setup.hpp"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    using namespace diskorra::ui;
+    QApplication app(argc, argv);
+    // The title is also the caption of the report of a failed operation.
+    QApplication::setApplicationName(kApplicationTitle);
+    loadProgramFonts();
+    QApplication::setFont(tahoma8());
+    // The main window's closing ends the program, even with the console still up.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QtDialogs dialogs;
+    ProgramWindows windows(dialogs, QApplication::arguments().mid(1));
+    // Queued, so a refused disclaimer, which closes the window before the loop runs, still ends it.
+    QObject::connect(&windows.form1, &TForm1::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+    windows.form1.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,83 @@
+// TForm2: layout and handlers of the directory chooser.
+#include "ui/dir_select_window.hpp"
+
+#include "image/fs.hpp"
+#include "ui/dialogs.hpp"
+#include "ui/directory_list_box.hpp"
+#include "ui/drive_combo_box.hpp"
+#include "ui/main_window.hpp"
+#include "ui/push_button.hpp"
+#include "ui/ui_fonts.hpp"
+#include "ui/window_setup.hpp"
+#include "ui/xp_group_box.hpp"
+
+#include <QKeyEvent>
+
+namespace diskorra::ui {
+
+TForm2::TForm2(TForm1& mainWindow, Dialogs& dialogs) : mainWindow_(mainWindow), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("Form2"));
+    setUpToolWindow(*this, kWindowCaption, 362, 232, msSansSerif8());
+
+    Button1 = addButton(this, "Button1", QStringLiteral("Accept"), {280, 200, 65, 25});
+    Button2 = addButton(this, "Button2", QStringLiteral("Cancel"), {16, 200, 65, 25});
+    auto* group = addGroup(this, "XPGroupBox1", QStringLiteral("Please select a directory :"), {8, 8, 345, 185});
+    DriveComboBox1 = new TDriveComboBox(group);
+    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+    DriveComboBox1->setGeometry(8, 16, 225, 19);
+    Button3 = addButton(group, "Button3", QStringLiteral("Create Directory"), {240, 16, 97, 17});
+    DirectoryListBox1 = new TDirectoryListBox(group);
+    DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
+    DirectoryListBox1->setGeometry(8, 40, 329, 137);
+
+    // Both start on the working directory's drive.
+    DriveComboBox1->setDrive(DirectoryListBox1->drive());
+
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, DriveComboBox1);
+    setTabOrder(DriveComboBox1, Button3);
+    setTabOrder(Button3, DirectoryListBox1);
+    Button1->setFocus();
+
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+    connect(DriveComboBox1, &QComboBox::currentIndexChanged, this, &TForm2::DriveComboBox1Change);
+}
+
+void TForm2::Button1Click() {
+    mainWindow_.SelectedDir = DirectoryListBox1->directory();
+    close();
+}
+
+void TForm2::Button2Click() {
+    mainWindow_.SelectedDir = QStringLiteral("N/A");
+    close();
+}
+
+void TForm2::DriveComboBox1Change() { DirectoryListBox1->setDrive(DriveComboBox1->drive()); }
+
+void TForm2::Button3Click() {
+    const QString name =
+        dialogs_.inputBox(this, QStringLiteral("DISKORRA - MAKE DIRECTORY"), QStringLiteral("Please enter new Directoryname:"), {});
+    if (!name.isEmpty()) {
+        const QString dir = DirectoryListBox1->directory();
+        // A root already ends with its separator.
+        const std::string path = dir.endsWith(QLatin1Char(fs::separator()))
+                                     ? (dir + name).toStdString()
+                                     : fs::joinPath(dir.toStdString(), name.toStdString());
+        fs::createDirectory(path); // an existing or impossible name is ignored, as designed
+    }
+    DirectoryListBox1->reread();
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event) {
+    // There is no cancel button: Esc leaves the chooser open.
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace diskorra::ui

@@ -1,0 +1,20 @@
+// The drive list, read once when the box is made.
+#include "ui/drive_combo_box.hpp"
+
+#include "image/fs.hpp"
+
+#include <QStyle>
+
+namespace diskorra::ui {
+
+TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
+    const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
+    for (const std::string& point : fs::mountPoints()) addItem(icon, QString::fromStdString(point));
+}
+
+void TDriveComboBox::setDrive(const QString& drive) {
+    const int index = findText(drive);
+    if (index >= 0) setCurrentIndex(index);
+}
+
+} // namespace diskorra::ui

@@ -1,0 +1,93 @@
+// TForm1, the main window: the four path boxes with their Browse buttons, the
+// two operations, and the status area that backs the operations' ReportSink.
+#pragma once
+
+#include "image/report_sink.hpp"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <exception>
+
+class QLabel;
+class QLineEdit;
+
+namespace diskorra::ui {
+
+class Dialogs;
+class ProgressBar;
+class PushButton;
+class TForm2;
+class TForm3;
+class TForm4;
+
+class TForm1 : public QWidget, public ReportSink {
+    Q_OBJECT
+public:
+    explicit TForm1(Dialogs& dialogs);
+
+    // The windows made after this one; the program makes all four before the first show.
+    void attach(TForm2& chooser, TForm3& disclaimer, TForm4& console);
+    // Command-line arguments, without the program name.
+    void setArguments(const QStringList& arguments) { arguments_ = arguments; }
+
+    // Where the directory chooser leaves its answer: a directory, "N/A" after Cancel, empty before any use.
+    QString SelectedDir;
+
+    // ReportSink
+    void setStatus(const std::string& text) override;
+    void setDetail(const std::string& text) override;
+    void setProgressMax(int max) override;
+    void setProgressPosition(int position) override;
+    void refresh() override;
+    void notice(const std::string& text, const std::string& caption) override;
+    void debugLog(const std::string& text) override;
+
+    // The start-up checks run by the first show, before the window is drawn.
+    void setVisible(bool visible) override;
+
+public slots:
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void FormShow();
+
+signals:
+    // The window was closed, which ends the program.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void chooseDirectory(QLineEdit* edit);
+    void setControlsEnabled(bool enabled);
+    void reportFailure(const std::exception& error);
+
+    Dialogs& dialogs_;
+    TForm2* chooser_ = nullptr;
+    TForm3* disclaimer_ = nullptr;
+    TForm4* console_ = nullptr;
+    QStringList arguments_;
+    bool closedWhileShowing_ = false;
+
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QLineEdit* Edit3;
+    QLineEdit* Edit4;
+    PushButton* Button1;
+    PushButton* Button2;
+    PushButton* Button3;
+    PushButton* Button4;
+    PushButton* Button5;
+    PushButton* Button6;
+    QLabel* Label7;
+    QLabel* Label8;
+    ProgressBar* ProgressBar2;
+};
+
+} // namespace diskorra::ui

@@ -1,0 +1,47 @@
+// Painting of the XP-style group box.
+#include "ui/xp_group_box.hpp"
+
+#include <QPainter>
+
+namespace diskorra::ui {
+
+namespace {
+
+bool themes = true;
+
+// The XP theme's group box colours.
+const QColor kFrameColour(208, 208, 191);
+const QColor kCaptionColour(0, 70, 213);
+
+constexpr qreal kCornerRadius = 3.0;
+constexpr int kCaptionLeft = 6;
+constexpr int kCaptionPadding = 2;
+
+} // namespace
+
+TXPGroupBox::TXPGroupBox(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
+
+void TXPGroupBox::setThemesEnabled(bool enabled) { themes = enabled; }
+bool TXPGroupBox::themesEnabled() { return themes; }
+
+void TXPGroupBox::paintEvent(QPaintEvent* event) {
+    // Themes also need a display of at least 16-bit colour.
+    if (!themes || depth() < 16) {
+        QGroupBox::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFontMetrics metrics(font());
+    const int frameTop = metrics.height() / 2;
+    painter.setPen(kFrameColour);
+    painter.drawRoundedRect(QRectF(0.5, frameTop + 0.5, width() - 1.0, height() - frameTop - 1.0), kCornerRadius,
+                            kCornerRadius);
+    if (title().isEmpty()) return;
+    const QRect captionRect(kCaptionLeft, 0, metrics.horizontalAdvance(title()) + 2 * kCaptionPadding, metrics.height());
+    painter.fillRect(captionRect, palette().window());
+    painter.setPen(isEnabled() ? kCaptionColour : palette().color(QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(captionRect, Qt::AlignCenter | Qt::TextSingleLine, title());
+}
+
+} // namespace diskorra::ui
