@@ -1,0 +1,71 @@
+// Listing and inspecting images: every entry once, a directory before its
+// contents, and the volume descriptor's facts, for plain and full-disc images.
+#include "extract/image_reader.hpp"
+#include "image/image_error.hpp"
+#include "support/image_maker.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+namespace diskorra {
+namespace {
+
+using namespace test;
+
+std::vector<std::string> listing(const std::string& image) {
+    std::vector<std::string> lines;
+    listImage(image, [&lines](const ListedEntry& e) {
+        lines.push_back(e.path + (e.isDirectory ? "/ " : " ") + std::to_string(e.size) + " " + std::to_string(e.attributes));
+    });
+    return lines;
+}
+
+TEST(ImageReader, ListsEveryEntryOnceDirectoriesFirst) {
+    std::vector<Node> tree{fileNode("b", "bb", 0x21), dirNode("D\xE9j\xE0", {fileNode("x", "xxx"), dirNode("e", {})}),
+                           fileNode("a", "")};
+    TempDir dir;
+    makeImage(tree, Layout::Chain).writeTo(dir / "chain.iso");
+    makeImage(tree, Layout::Tree).writeTo(dir / "tree.iso");
+    // Chain tables list in table order.
+    EXPECT_EQ(listing(dir / "chain.iso"),
+              (std::vector<std::string>{"b 2 33", "D\xC3\xA9j\xC3\xA0/ 32 16", "D\xC3\xA9j\xC3\xA0/x 3 32",
+                                        "D\xC3\xA9j\xC3\xA0/e/ 0 16", "a 0 32"}));
+    // Tree tables list in their sorted order; the empty directory's table is one sector.
+    EXPECT_EQ(listing(dir / "tree.iso"),
+              (std::vector<std::string>{"a 0 32", "b 2 33", "D\xC3\xA9j\xC3\xA0/ 2048 16", "D\xC3\xA9j\xC3\xA0/e/ 2048 16",
+                                        "D\xC3\xA9j\xC3\xA0/x 3 32"}));
+}
+
+TEST(ImageReader, InfoOfPlainAndFullDiscImages) {
+    for (std::int64_t partition : {std::int64_t(0), std::int64_t(0x18300000)}) {
+        TempDir dir;
+        MadeImage m = makeImage({fileNode("f", std::string(5000, 'f'))}, Layout::Chain, 0x01D9A1B2C3D4E5F6ull);
+        m.writeTo(dir / "img.iso", partition);
+        ImageInfo info = readImageInfo(dir / "img.iso");
+        EXPECT_EQ(info.partitionOffset, partition);
+        EXPECT_EQ(info.rootSector, 264u);
+        EXPECT_EQ(info.rootSize, 16u);
+        EXPECT_EQ(info.fileTime, 0x01D9A1B2C3D4E5F6ull);
+        EXPECT_EQ(info.imageSize, partition + std::int64_t(m.bytes.size()));
+        EXPECT_EQ(listing(dir / "img.iso"), std::vector<std::string>{"f 5000 32"});
+    }
+}
+
+TEST(ImageReader, FileThatIsNoImageIsAnErrorNamingIt) {
+    TempDir dir;
+    writeFile(dir / "plain.txt", std::string(0x20000, 'x'));
+    for (int call = 0; call < 2; ++call) {
+        try {
+            if (call == 0) readImageInfo(dir / "plain.txt");
+            else listImage(dir / "plain.txt", nullptr);
+            ADD_FAILURE() << "call " << call << " accepted a file without the magic";
+        } catch (const ImageError& e) {
+            EXPECT_NE(std::string(e.what()).find(dir / "plain.txt"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("Not an Xbox image"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(readImageInfo(dir / "missing.iso"), ImageError);
+}
+
+} // namespace
+} // namespace diskorra
