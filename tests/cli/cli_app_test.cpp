@@ -1,0 +1,99 @@
+// Command-line parsing, exit codes and how failures are reported.
+#include "cli_run.hpp"
+#include "image/fs.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace diskorra::test {
+namespace {
+
+TEST(CliUsage, UsageErrorsExitWithTwoAndSayWhat) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},                                   // no verb
+        {"unpack", "a.iso"},                  // unknown verb
+        {"extract"},                          // IMAGE missing
+        {"build"},                            // DIR missing
+        {"list"},
+        {"info"},
+        {"list", "a.iso", "b.iso"},           // one argument too many
+        {"extract", "a.iso", "dir", "more"},
+        {"--frobnicate", "list", "a.iso"},    // unknown option
+        {"list", "a.iso", "--frobnicate"},
+        {"-q", "--debug", "list", "a.iso"},   // the two switches exclude each other
+        {"extract", "a.iso", "-q", "--debug"},
+    };
+    for (const auto& args : cases) {
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        CliResult r = runCliWith(args);
+        EXPECT_EQ(r.code, 2) << joined;
+        EXPECT_EQ(r.err.rfind("diskorra-cli: ", 0), 0u) << joined << "\n" << r.err;
+        EXPECT_NE(r.err.find("--help"), std::string::npos) << joined;
+        EXPECT_EQ(r.out, "") << joined;
+    }
+}
+
+TEST(CliUsage, HelpNamesEveryVerbAndSwitch) {
+    CliResult r = runCliWith({"--help"});
+    EXPECT_EQ(r.code, 0);
+    for (const char* word : {"extract", "build", "list", "info", "--debug", "-q", "--version"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(CliUsage, HelpOfAVerbDescribesItsArguments) {
+    const std::pair<const char*, std::vector<const char*>> cases[] = {
+        {"extract", {"IMAGE", "DIR"}},
+        {"build", {"DIR", "IMAGE"}},
+        {"list", {"IMAGE"}},
+        {"info", {"IMAGE"}},
+    };
+    for (const auto& [verb, words] : cases) {
+        CliResult r = runCliWith({verb, "--help"});
+        EXPECT_EQ(r.code, 0) << verb;
+        for (const char* word : words) EXPECT_NE(r.out.find(word), std::string::npos) << verb << " " << word;
+    }
+}
+
+TEST(CliUsage, VersionPrintsTheProgramAndItsVersion) {
+    CliResult r = runCliWith({"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, std::string("diskorra-cli ") + DISKORRA_TEST_VERSION + "\n");
+}
+
+TEST(CliFailures, MissingInputsExitWithOneAndNameThePath) {
+    TempDir temp;
+    const std::string missing = temp / "nowhere.iso";
+    const std::string missingDir = temp / "nowhere";
+    const std::string directory = temp.path();
+    const struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"extract", missing}, "No such image file: " + missing},
+        {{"list", missing}, "No such image file: " + missing},
+        {{"info", missing}, "No such image file: " + missing},
+        {{"extract", directory}, "No such image file: " + directory}, // a directory is no image
+        {{"build", missingDir}, "No such directory: " + missingDir},
+        {{"build", missing + "/"}, "No such directory: " + missing + "/"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = runCliWith(c.args);
+        EXPECT_EQ(r.code, 1) << c.args[0];
+        EXPECT_EQ(r.err, "diskorra-cli: " + c.message + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(fs::directoryExists(temp / "nowhere")) << "a failed extract creates no target";
+}
+
+TEST(CliFailures, BuildingFromTheRootDirectoryNeedsAnImageName) {
+    CliResult r = runCliWith({"build", "/"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("give IMAGE"), std::string::npos) << r.err;
+}
+
+} // namespace
+} // namespace diskorra::test

@@ -1,0 +1,74 @@
+// Default output paths of extract and build.
+#include "cli/cli_context.hpp"
+#include "cli/default_paths.hpp"
+#include "image/fs.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace diskorra::cli {
+namespace {
+
+struct PathCase {
+    const char* given;
+    const char* expected;
+};
+
+TEST(DefaultPaths, ExtractDirIsTheImageNameWithoutExtensionBesideTheImage) {
+    const PathCase cases[] = {
+        {"game.iso", "game"},
+        {"dir/game.iso", "dir/game"},
+        {"/srv/images/game.iso", "/srv/images/game"},
+        {"/game.iso", "/game"},
+        {"./game.iso", "./game"},
+        {"halo.2.iso", "halo.2"},
+        {"Game Disc.ISO", "Game Disc"},
+        // No extension: the directory must not take the image's own path.
+        {"dir/game", "dir/game.extracted"},
+        {".iso", ".iso.extracted"},
+    };
+    for (const PathCase& c : cases) EXPECT_EQ(defaultExtractDir(c.given), c.expected) << c.given;
+}
+
+TEST(DefaultPaths, ImageIsTheDirectoryNameWithIsoBesideTheDirectory) {
+    const PathCase cases[] = {
+        {"content", "content.iso"},
+        {"content/", "content.iso"},
+        {"content//", "content.iso"},
+        {"work/content", "work/content.iso"},
+        {"work/content/", "work/content.iso"},
+        {"/srv/content/", "/srv/content.iso"},
+        {"/content", "/content.iso"},
+        {"my game", "my game.iso"},
+    };
+    for (const PathCase& c : cases) EXPECT_EQ(defaultImagePath(c.given), c.expected) << c.given;
+}
+
+// "." and ".." name the directories they resolve to, so the test runs in a known place.
+TEST(DefaultPaths, DotAndDotDotAreNamedAfterTheDirectoryTheyStandFor) {
+    test::TempDir temp;
+    test::makeDirs(temp / "outer/content");
+    std::string saved = fs::currentDirectory();
+    ASSERT_TRUE(fs::setCurrentDirectory(temp / "outer/content"));
+    const PathCase cases[] = {
+        {".", "outer/content.iso"},
+        {"./", "outer/content.iso"},
+        {"..", "outer.iso"},
+        {"../content/.", "outer/content.iso"},
+    };
+    for (const PathCase& c : cases) {
+        std::string expected = fs::currentDirectory();
+        expected = expected.substr(0, expected.size() - std::string("outer/content").size()) + c.expected;
+        EXPECT_EQ(defaultImagePath(c.given), expected) << c.given;
+    }
+    ASSERT_TRUE(fs::setCurrentDirectory(saved));
+}
+
+TEST(DefaultPaths, TheRootDirectoryHasNoNameToGiveAnImage) {
+    for (const char* root : {"/", "//"}) EXPECT_THROW(defaultImagePath(root), CliError) << root;
+}
+
+} // namespace
+} // namespace diskorra::cli

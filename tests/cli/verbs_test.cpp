@@ -1,0 +1,342 @@
+// Each verb end to end on small images, in-process.
+#include "build/create_iso.hpp"
+#include "cli_run.hpp"
+#include "extract/extract_iso.hpp"
+#include "image/fs.hpp"
+#include "support/image_maker.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+namespace diskorra::test {
+namespace {
+
+constexpr std::int64_t kFullDiscPartition = 0x18300000;
+constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+constexpr std::uint64_t kUnixEpochTicks = 116'444'736'000'000'000;
+
+std::string pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    return bytes;
+}
+
+// Nested and empty directories, an empty file, a file over one copy chunk.
+std::vector<Node> sampleTree() {
+    return {
+        fileNode("a.bin", pattern(5000)),
+        dirNode("docs", {fileNode("readme.txt", "hello"), dirNode("empty", {})}),
+        fileNode("zero.dat", ""),
+        fileNode("big.bin", pattern(3 * 16384 + 11)),
+    };
+}
+
+// A content tree on disk and an image of it built by the builder.
+struct BuiltImage {
+    TempDir temp;
+    std::string content = temp / "content";
+    std::string image = temp / "content.iso";
+    BuiltImage() {
+        makeDirs(content);
+        writeTree(content, sampleTree());
+        NullReportSink sink;
+        createISO(image, content, sink);
+    }
+};
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
+    ~ScopedEnv() { ::unsetenv(name_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+TEST(CliExtract, RecreatesTheTreeInTheGivenDirectory) {
+    BuiltImage built;
+    const std::string target = built.temp / "out";
+    CliResult r = runCliWith({"extract", built.image, target});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "ISO File successfully extracted.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readTree(target), normalised(sampleTree()));
+}
+
+TEST(CliExtract, CreatesTheTargetWhenMissingOrUsesTheDefaultBesideTheImage) {
+    const struct Case {
+        const char* given; // "" for the default
+        const char* expected;
+    } cases[] = {
+        {"", "content"},
+        {"deep/er/target", "deep/er/target"},
+        {"existing", "existing"},
+        {"slashed/", "slashed"},
+    };
+    for (const Case& c : cases) {
+        BuiltImage built;
+        makeDirs(built.temp / "existing");
+        std::vector<std::string> args{"extract", built.image};
+        if (*c.given) args.push_back(built.temp / c.given);
+        CliResult r = runCliWith(args);
+        ASSERT_EQ(r.code, 0) << c.given << ": " << r.err;
+        EXPECT_EQ(readTree(built.temp / c.expected), normalised(sampleTree())) << c.given;
+    }
+}
+
+TEST(CliExtract, WrongMagicFailsWithTheNoticeAndLeavesNoNewDirectory) {
+    TempDir temp;
+    std::string nearMiss(0x10000 + 2048, '\0');
+    nearMiss.replace(0x10000, 20, "MICROSOFT*XBOX*MEDIB");
+    const std::pair<const char*, std::string> images[] = {
+        {"near.iso", nearMiss},
+        {"short.iso", std::string(100, 'x')},
+        {"lower.iso", std::string(0x10000, '\0') + "microsoft*xbox*media"},
+    };
+    for (const auto& [name, bytes] : images) {
+        const std::string image = temp / name;
+        writeFile(image, bytes);
+        CliResult r = runCliWith({"extract", image});
+        EXPECT_EQ(r.code, 1) << name;
+        EXPECT_EQ(r.err, "diskorra-cli: " + image + ": Not a valid XBOX ISO File. Please check your filename.\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(std::filesystem::exists(fs::stripExtension(image))) << name;
+
+        r = runCliWith({"extract", image, temp / "new/target"});
+        EXPECT_EQ(r.code, 1) << name;
+        EXPECT_FALSE(std::filesystem::exists(temp / "new")) << name;
+    }
+    // A directory that was there before stays.
+    makeDirs(temp / "kept");
+    EXPECT_EQ(runCliWith({"extract", temp / "near.iso", temp / "kept"}).code, 1);
+    EXPECT_TRUE(fs::directoryExists(temp / "kept"));
+}
+
+TEST(CliExtract, ATargetThatIsAFileIsRefused) {
+    BuiltImage built;
+    writeFile(built.temp / "plain", "x");
+    CliResult r = runCliWith({"extract", built.image, built.temp / "plain"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "diskorra-cli: Not a directory: " + built.temp / "plain" + "\n");
+}
+
+TEST(CliBuild, BuildsAnImageThatExtractsBackToTheTree) {
+    const struct Case {
+        const char* dirArg;   // relative to the temp dir
+        const char* imageArg; // "" for the default
+        const char* expected;
+    } cases[] = {
+        {"content", "", "content.iso"},
+        {"content/", "", "content.iso"},
+        {"content", "out/named.iso", "out/named.iso"},
+    };
+    for (const Case& c : cases) {
+        TempDir temp;
+        makeDirs(temp / "content");
+        makeDirs(temp / "out");
+        writeTree(temp / "content", sampleTree());
+        std::vector<std::string> args{"build", temp / c.dirArg};
+        if (*c.imageArg) args.push_back(temp / c.imageArg);
+        CliResult r = runCliWith(args);
+        ASSERT_EQ(r.code, 0) << c.dirArg << ": " << r.err;
+        EXPECT_EQ(r.out, "ISO File successfully created.\n");
+        EXPECT_EQ(r.err, "");
+
+        NullReportSink sink;
+        makeDirs(temp / "back");
+        ASSERT_TRUE(extractISO(temp / c.expected, temp / "back", sink)) << c.dirArg;
+        EXPECT_EQ(readTree(temp / "back"), normalised(sampleTree())) << c.dirArg;
+    }
+}
+
+TEST(CliBuild, FailuresOfTheBuilderExitWithOneAndItsText) {
+    TempDir temp;
+    makeDirs(temp / "content");
+    writeFile(temp / "content/a.txt", "a");
+    const std::string image = temp / "missing/dir/x.iso";
+    CliResult r = runCliWith({"build", temp / "content", image});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "diskorra-cli: Cannot create file " + image + "\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(CliSwitches, QuietPrintsNothingOnSuccessEvenOnATerminal) {
+    BuiltImage built;
+    const cli::TerminalInfo terminal{true, 80};
+    const std::vector<std::vector<std::string>> cases = {
+        {"-q", "extract", built.image, built.temp / "q1"},
+        {"extract", "--quiet", built.image, built.temp / "q2"},
+        {"build", built.content, built.temp / "q.iso", "-q"},
+    };
+    for (const auto& args : cases) {
+        CliResult r = runCliWith(args, terminal);
+        EXPECT_EQ(r.code, 0) << args[0] << " " << args[1] << ": " << r.err;
+        EXPECT_EQ(r.out, "") << args[0] << " " << args[1];
+        EXPECT_EQ(r.err, "") << args[0] << " " << args[1];
+    }
+    // Errors still show.
+    CliResult r = runCliWith({"-q", "extract", built.temp / "none.iso"}, terminal);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("No such image file"), std::string::npos);
+}
+
+TEST(CliSwitches, DebugWritesTheTraceToStderr) {
+    BuiltImage built;
+    const struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> expectedLines;
+    } cases[] = {
+        {{"--debug", "extract", built.image, built.temp / "d"},
+         {"==> processRoot: Found Magic String \"MICROSOFT*XBOX*MEDIA\"",
+          "==> processRoot: Filename     : readme.txt", "==> processRoot: Finished recursion"}},
+        {{"build", built.content, built.temp / "d.iso", "--debug"}, {"==> createISO: Writing File \"a.bin\""}},
+    };
+    for (const Case& c : cases) {
+        CliResult r = runCliWith(c.args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::vector<std::string> got = lines(r.err);
+        for (const std::string& line : c.expectedLines)
+            EXPECT_NE(std::find(got.begin(), got.end(), line), got.end()) << line << "\n" << r.err;
+        EXPECT_EQ(r.err.find('\r'), std::string::npos) << "no progress line without a terminal";
+    }
+    // Without the switch, no trace.
+    CliResult r = runCliWith({"extract", built.image, built.temp / "n"});
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(CliProgress, ExtractAndBuildDrawAProgressLineOnATerminalAndClearIt) {
+    BuiltImage built;
+    const cli::TerminalInfo terminal{true, 100};
+    const struct Case {
+        std::vector<std::string> args;
+        const char* status;
+    } cases[] = {
+        {{"extract", built.image, built.temp / "p"}, "Extracting Files from XBox ISO..."},
+        {{"build", built.content, built.temp / "p.iso"}, "Analyzing Root Directory."},
+    };
+    for (const Case& c : cases) {
+        CliResult r = runCliWith(c.args, terminal);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find('\r' + std::string(c.status)), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), std::string::npos) << "one redrawn line";
+        EXPECT_EQ(screenLines(r.err), std::vector<std::string>{""}) << "the line is blanked at the end";
+    }
+}
+
+TEST(CliProgress, AFailureClearsTheLineBeforeItsMessage) {
+    TempDir temp;
+    makeDirs(temp / "content");
+    writeFile(temp / "content/a.txt", "a");
+    const std::string image = temp / "missing/x.iso";
+    CliResult r = runCliWith({"build", temp / "content", image}, cli::TerminalInfo{true, 80});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find('\r'), std::string::npos) << "the scan drew the line before the image was created";
+    const std::vector<std::string> expected = {"diskorra-cli: Cannot create file " + image, ""};
+    EXPECT_EQ(screenLines(r.err), expected);
+}
+
+TEST(CliList, PrintsEveryEntryWithItsSize) {
+    TempDir temp;
+    MadeImage made = makeImage(sampleTree());
+    const std::string image = temp / "game.iso";
+    made.writeTo(image);
+    CliResult r = runCliWith({"list", image});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto line = [](std::uint64_t size, const std::string& path) {
+        std::string number = std::to_string(size);
+        return std::string(10 - number.size(), ' ') + number + "  " + path;
+    };
+    const std::vector<std::string> expected = {
+        line(5000, "a.bin"),
+        line(made.tables.at("docs").size, "docs/"),
+        line(5, "docs/readme.txt"),
+        line(0, "docs/empty/"),
+        line(0, "zero.dat"),
+        line(3 * 16384 + 11, "big.bin"),
+    };
+    EXPECT_EQ(lines(r.out), expected);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(CliList, NamesAreShownAsUtf8) {
+    TempDir temp;
+    const std::string image = temp / "names.iso";
+    makeImage({dirNode("Caf\xE9", {fileNode("\x80uro.txt", "1")})}).writeTo(image); // Windows-1252 bytes
+    CliResult r = runCliWith({"list", image});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> got = lines(r.out);
+    ASSERT_EQ(got.size(), 2u) << r.out;
+    EXPECT_EQ(got[0].substr(12), "Caf\xC3\xA9/");
+    EXPECT_EQ(got[1].substr(12), "Caf\xC3\xA9/\xE2\x82\xACuro.txt");
+}
+
+TEST(CliInfo, ShowsTheVolumeDescriptorOfPlainAndFullDiscImages) {
+    TempDir temp;
+    const std::uint64_t fileTime = kUnixEpochTicks + 1'078'144'205 * kTicksPerSecond; // 2004-03-01T12:30:05Z
+    MadeImage made = makeImage(sampleTree(), Layout::Chain, fileTime);
+    const struct Case {
+        const char* name;
+        std::int64_t partition;
+        const char* offsetText;
+    } cases[] = {
+        {"plain.iso", 0, "0 (0x0)"},
+        {"disc.iso", kFullDiscPartition, "405798912 (0x18300000)"},
+    };
+    for (const Case& c : cases) {
+        const std::string image = temp / c.name;
+        made.writeTo(image, c.partition);
+        CliResult r = runCliWith({"info", image});
+        ASSERT_EQ(r.code, 0) << c.name << ": " << r.err;
+        const std::vector<std::string> expected = {
+            std::string("Partition offset:  ") + c.offsetText,
+            "Root table sector: 264",
+            "Root table size:   " + std::to_string(made.tables.at("").size),
+            "Created:           2004-03-01T12:30:05Z",
+            "Image size:        " + std::to_string(std::filesystem::file_size(image)),
+        };
+        EXPECT_EQ(lines(r.out), expected) << c.name;
+    }
+}
+
+TEST(CliInfo, ShowsTheBuildTimeOfABuiltImage) {
+    TempDir temp;
+    makeDirs(temp / "content");
+    writeFile(temp / "content/a.txt", "a");
+    const std::uint64_t seconds = 1'700'000'000;
+    {
+        ScopedEnv epoch("SOURCE_DATE_EPOCH", std::to_string(seconds));
+        ASSERT_EQ(runCliWith({"-q", "build", temp / "content"}).code, 0);
+    }
+    CliResult r = runCliWith({"info", temp / "content.iso"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Created:           2023-11-14T22:13:20Z\n"), std::string::npos) << r.out;
+}
+
+TEST(CliReaders, ListAndInfoRefuseWhatIsNoImage) {
+    TempDir temp;
+    const std::string image = temp / "nothing.iso";
+    writeFile(image, std::string(0x10000 + 2048, '\0'));
+    for (const char* verb : {"list", "info"}) {
+        CliResult r = runCliWith({verb, image});
+        EXPECT_EQ(r.code, 1) << verb;
+        EXPECT_EQ(r.err.rfind("diskorra-cli: ", 0), 0u) << verb << ": " << r.err;
+        EXPECT_NE(r.err.find(image), std::string::npos) << verb << ": " << r.err;
+    }
+}
+
+} // namespace
+} // namespace diskorra::test
