@@ -55,7 +55,7 @@ void checkRead(fuzz::MemoryStream& in, int width, std::size_t n) {
     const auto& bytes = in.bytes();
     std::int64_t at = in.position();
     std::size_t want = width > 0 ? std::size_t(width) : n;
-    bool fits = std::uint64_t(at) + want <= bytes.size();
+    bool fits = want == 0 || std::uint64_t(at) + want <= bytes.size();
     try {
         if (width == 0) {
             std::string text = readChars(in, n);
@@ -75,7 +75,7 @@ void checkRead(fuzz::MemoryStream& in, int width, std::size_t n) {
 template <typename Write>
 void checkWrite(fuzz::MemoryStream& out, std::size_t capacity, const std::vector<std::uint8_t>& expected, Write write) {
     std::int64_t at = out.position();
-    bool fits = std::uint64_t(at) + expected.size() <= capacity;
+    bool fits = expected.empty() || std::uint64_t(at) + expected.size() <= capacity;
     try {
         write();
         if (!fits) fail("write did not throw", at);

@@ -19,9 +19,13 @@ cmake --build "$dir" --target "${targets[@]}" -j "$(nproc)"
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-# Scratch images and extractions go here; a target killed on a finding cannot tidy up.
-export TMPDIR="$dir/tmp"
-mkdir -p "$TMPDIR" "$dir/findings"
+# Scratch images and extractions: in memory where /dev/shm exists, since every
+# input writes and removes files; here a target killed on a finding cannot leave them.
+scratch_parent=/dev/shm
+[ -d "$scratch_parent" ] && [ -w "$scratch_parent" ] || scratch_parent="$dir"
+export TMPDIR="$(mktemp -d "$scratch_parent/diskorra-fuzz.XXXXXX")"
+trap 'rm -rf "$TMPDIR"' EXIT
+mkdir -p "$dir/findings"
 
 status=0
 for target in "${targets[@]}"; do
@@ -39,5 +43,4 @@ for target in "${targets[@]}"; do
     grep -E '^stat::number_of_executed_units|^Done' "$dir/$target.log" || true
   fi
 done
-rm -rf "$TMPDIR"
 exit "$status"

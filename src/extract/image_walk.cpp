@@ -14,10 +14,15 @@ namespace fmt = format;
 std::string numberText(std::int64_t n) { return std::to_string(n); }
 
 // Reads up to n bytes at position; returns what was there (shorter at the end of the file).
+// A read that comes up short before the end of the file is a failing disk, not a short image.
 std::string readAt(Stream& image, std::int64_t position, std::size_t n) {
     std::string bytes(n, '\0');
     if (!image.seek(position)) return {};
     bytes.resize(image.read(bytes.data(), n));
+    if (bytes.size() < n && position + std::int64_t(bytes.size()) < image.size()) {
+        std::string why = image.lastError();
+        throw ImageError("Cannot read image " + image.path() + (why.empty() ? "" : ": " + why));
+    }
     return bytes;
 }
 

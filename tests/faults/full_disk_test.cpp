@@ -1,0 +1,106 @@
+// A real file system that runs out of space: a 4 MiB tmpfs mounted for the
+// test takes a build's image or an extraction's files. Both end with an
+// ImageError naming the file that did not fit, close every stream and claim
+// no success. Needs root and the right to mount; skipped, saying why, elsewhere.
+#include "build/create_iso.hpp"
+#include "extract/extract_iso.hpp"
+#include "faults/fault_points.hpp"
+#include "image/fs.hpp"
+#include "image/image_error.hpp"
+#include "support/failing_stream.hpp"
+#include "support/image_maker.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace diskorra::test {
+namespace {
+
+constexpr std::size_t kMoreThanFits = 6 * 1024 * 1024;
+
+// Data without all-zero chunks, so nothing becomes a hole that takes no space.
+std::string pattern(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = char(1 + i % 253);
+    return s;
+}
+
+class SmallTmpfs {
+public:
+    explicit SmallTmpfs(const std::string& path) : path_(path) {
+        makeDirs(path);
+        if (::mount("diskorra-test", path.c_str(), "tmpfs", 0, "size=4m") == 0)
+            mounted_ = true;
+        else
+            why_ = std::strerror(errno);
+    }
+    ~SmallTmpfs() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+#define MOUNT_OR_SKIP(small)                                                                          \
+    if (!(small).mounted())                                                                           \
+    GTEST_SKIP() << "cannot mount a 4 MiB tmpfs here (" << (small).why() << "); needs root and the " \
+                 << "right to mount"
+
+TEST(FullDisk, BuildIntoAFullFileSystemEndsWithAnErrorNamingTheImage) {
+    TempDir dir;
+    SmallTmpfs small(dir / "small");
+    MOUNT_OR_SKIP(small);
+    makeDirs(dir / "root/sub");
+    writeFile(dir / "root/a.bin", "a");
+    writeFile(dir / "root/sub/big.bin", pattern(kMoreThanFits));
+    const std::string image = dir / "small/out.iso";
+
+    auto budget = std::make_shared<FaultBudget>(); // unlimited: it only counts the open streams
+    TextSink sink;
+    try {
+        createISO(image, dir / "root", sink, failingOpener(budget));
+        ADD_FAILURE() << "the build reported no failure";
+    } catch (const ImageError& e) {
+        EXPECT_NE(std::string(e.what()).find(image), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(budget->openStreams, 0);
+    EXPECT_FALSE(sink.claimsSuccess());
+}
+
+TEST(FullDisk, ExtractionIntoAFullFileSystemEndsWithAnErrorNamingTheFile) {
+    TempDir dir;
+    SmallTmpfs small(dir / "small");
+    MOUNT_OR_SKIP(small);
+    const std::string image = dir / "image.iso";
+    makeImage({fileNode("a.bin", "a"), dirNode("sub", {fileNode("big.bin", pattern(kMoreThanFits))})}).writeTo(image);
+
+    auto budget = std::make_shared<FaultBudget>();
+    TextSink sink;
+    const std::string big = dir / "small/sub/big.bin";
+    try {
+        bool extracted = extractISO(image, dir / "small", sink, failingOpener(budget));
+        ADD_FAILURE() << "the extraction reported no failure, returning " << extracted;
+    } catch (const ImageError& e) {
+        EXPECT_NE(std::string(e.what()).find(big), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(budget->openStreams, 0);
+    EXPECT_FALSE(sink.claimsSuccess());
+    // What fitted before stays; the file that did not fit is not left half-written.
+    EXPECT_EQ(readFile(dir / "small/a.bin"), "a");
+    EXPECT_FALSE(fs::fileExists(big));
+}
+
+} // namespace
+} // namespace diskorra::test
