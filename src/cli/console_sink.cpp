@@ -27,11 +27,21 @@ std::string firstColumns(const std::string& text, std::size_t columns) {
     return text;
 }
 
-// Cuts text to at most `columns` columns, marking the cut with "...".
+// The last `columns` code points of text.
+std::string lastColumns(const std::string& text, std::size_t columns) {
+    std::size_t total = columnsOf(text);
+    if (columns >= total) return text;
+    std::string head = firstColumns(text, total - columns);
+    return text.substr(head.size());
+}
+
+// Cuts text to at most `columns` columns by taking out its middle; the end,
+// where a name and its extension are, keeps the larger part.
 std::string fitColumns(const std::string& text, std::size_t columns) {
     if (columnsOf(text) <= columns) return text;
     if (columns <= 3) return firstColumns(text, columns);
-    return firstColumns(text, columns - 3) + "...";
+    std::size_t head = (columns - 3) / 3;
+    return firstColumns(text, head) + "..." + lastColumns(text, columns - 3 - head);
 }
 
 } // namespace
@@ -73,8 +83,8 @@ std::string ConsoleSink::composeLine() const {
         std::int64_t value = std::clamp<std::int64_t>(std::int64_t{position_} * 100 / max_, 0, 100);
         percent = std::to_string(value) + "%";
     }
-    auto joinParts = [&](const std::string& detail) {
-        std::string line = status_;
+    auto joinParts = [&](const std::string& status, const std::string& detail) {
+        std::string line = status;
         for (const std::string* part : std::initializer_list<const std::string*>{&detail, &percent}) {
             if (part->empty()) continue;
             if (!line.empty()) line += kSeparator;
@@ -84,13 +94,22 @@ std::string ConsoleSink::composeLine() const {
     };
     // The last column stays free: writing into it makes some terminals wrap.
     std::size_t width = columns_ > 1 ? static_cast<std::size_t>(columns_ - 1) : 1;
-    std::string line = joinParts(detail_);
+    std::string line = joinParts(status_, detail_);
     if (columnsOf(line) <= width) return line;
-    // Too wide: the detail (usually a file name) gives way first, status and percent stay.
-    std::string rest = joinParts("");
-    std::size_t fixed = columnsOf(rest) + (rest.empty() ? 0 : kSeparator.size());
-    if (!detail_.empty() && fixed + 4 <= width) return joinParts(fitColumns(detail_, width - fixed));
-    return fitColumns(line, width);
+
+    // Too wide: the percent stays whole; status and detail share the rest, the
+    // detail (usually a file name) keeping at least half when the status is long.
+    std::size_t fixed = (percent.empty() ? 0 : kSeparator.size() + percent.size()) +
+                        (status_.empty() || detail_.empty() ? 0 : kSeparator.size());
+    constexpr std::size_t kNarrowest = 8;
+    if (width < fixed + kNarrowest) return fitColumns(line, width);
+    std::size_t available = width - fixed;
+    std::size_t statusColumns = columnsOf(status_);
+    std::size_t detailColumns = columnsOf(detail_);
+    std::size_t detailShare = std::min(detailColumns, std::max(available > statusColumns ? available - statusColumns : 0,
+                                                               available / 2));
+    std::size_t statusShare = available - detailShare;
+    return joinParts(fitColumns(status_, statusShare), fitColumns(detail_, detailShare));
 }
 
 void ConsoleSink::draw(const std::string& line) {

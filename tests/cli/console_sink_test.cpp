@@ -13,6 +13,10 @@ namespace {
 // The line the cursor is on after the output.
 std::string screenLine(const std::string& output) { return test::screenLines(output).back(); }
 
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 TEST(ConsoleSink, RedrawsOneLineWithStatusDetailAndPercentOnATerminal) {
     std::ostringstream err;
     ConsoleSink sink(err, true, false, 80);
@@ -77,10 +81,25 @@ TEST(ConsoleSink, KeepsTheLineNarrowerThanTheTerminal) {
         EXPECT_FALSE(line.empty()) << columns;
         // Where there is room, the name gives way and status and percent stay whole.
         if (columns == 80) {
-            EXPECT_EQ(line.rfind("Extracting Files from XBox ISO... | Extracting \"nnn", 0), 0u) << line;
-            EXPECT_NE(line.find("... | 25%"), std::string::npos) << line;
+            EXPECT_EQ(line.rfind("Extracting Files from XBox ISO... | Extracting ", 0), 0u) << line;
+            EXPECT_NE(line.find("...nnn"), std::string::npos) << line;
+            EXPECT_TRUE(endsWith(line, "nnn\". | 25%")) << line;
         }
     }
+}
+
+TEST(ConsoleSink, ALongStatusLeavesTheDetailRoomToBeRead) {
+    std::ostringstream err;
+    ConsoleSink sink(err, true, false, 45);
+    sink.setStatus("Processing Directory \"/srv/content/a/very/long/path/sub\".");
+    sink.setDetail("Injecting File \"movie.bin\".");
+    sink.setProgressMax(100);
+    sink.setProgressPosition(13);
+    std::string line = screenLine(err.str());
+    EXPECT_LT(line.size(), 45u) << line;
+    EXPECT_EQ(line.rfind("Proc", 0), 0u) << line;
+    EXPECT_NE(line.find("/sub\". | Inj"), std::string::npos) << line;
+    EXPECT_TRUE(endsWith(line, ".bin\". | 13%")) << line;
 }
 
 TEST(ConsoleSink, CutsNamesOnCharacterBoundaries) {
@@ -91,9 +110,13 @@ TEST(ConsoleSink, CutsNamesOnCharacterBoundaries) {
                    "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"); // 20 x U+00E9
     sink.refresh();
     std::string out = err.str();
-    std::string expected = "S | ";
-    for (int i = 0; i < 12; ++i) expected += "\xC3\xA9";
-    expected += "...";
+    // 15 columns for the name: 4 characters, "...", 8 characters.
+    auto repeated = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += "\xC3\xA9";
+        return text;
+    };
+    std::string expected = "S | " + repeated(4) + "..." + repeated(8);
     EXPECT_EQ(out, "\r" + expected);
 }
 
