@@ -4,17 +4,28 @@
 #include <QFile>
 #include <QFontDatabase>
 
+#include <initializer_list>
+
 namespace diskorra::ui {
 
 namespace {
 
 // 8 points at 96 dpi; pixels keep the laid-out sizes whatever the screen reports.
 constexpr int kEightPointPixels = 11;
+// MS Sans Serif is a bitmap face: its 8-point strike is the one 13 pixels high.
+constexpr int kSansSerifEightPointStrike = 13;
 
-QFont face(const QString& family, QFontDatabase::SystemFont fallback) {
-    QFont font = QFontDatabase::hasFamily(family) ? QFont(family) : QFontDatabase::systemFont(fallback);
+// The first of families that is installed, at the given pixel size; else the system's face of that kind.
+QFont face(std::initializer_list<const char*> families, QFontDatabase::SystemFont fallback, int pixels = kEightPointPixels) {
+    for (const char* family : families) {
+        if (QFontDatabase::hasFamily(QLatin1String(family))) {
+            QFont font{QLatin1String(family)};
+            font.setPixelSize(pixels);
+            return font;
+        }
+    }
+    QFont font = QFontDatabase::systemFont(fallback);
     font.setPixelSize(kEightPointPixels);
-    if (fallback == QFontDatabase::FixedFont) font.setStyleHint(QFont::TypeWriter);
     return font;
 }
 
@@ -30,8 +41,13 @@ void loadProgramFonts() {
     }
 }
 
-QFont tahoma8() { return face(QStringLiteral("Tahoma"), QFontDatabase::GeneralFont); }
-QFont msSansSerif8() { return face(QStringLiteral("MS Sans Serif"), QFontDatabase::GeneralFont); }
-QFont lucidaConsole8() { return face(QStringLiteral("Lucida Console"), QFontDatabase::FixedFont); }
+QFont tahoma8() { return face({"Tahoma"}, QFontDatabase::GeneralFont); }
+QFont msSansSerif8() {
+    return QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif"))
+               ? face({"MS Sans Serif"}, QFontDatabase::GeneralFont, kSansSerifEightPointStrike)
+               : tahoma8();
+}
+// DejaVu Sans Mono comes with the set-up; the system's fixed face may not report a fixed pitch.
+QFont lucidaConsole8() { return face({"Lucida Console", "DejaVu Sans Mono"}, QFontDatabase::FixedFont); }
 
 } // namespace diskorra::ui

@@ -1,0 +1,48 @@
+// Helpers shared by the window tests: the windows as the program makes them,
+// answering modal windows, and finding controls by their design names.
+#pragma once
+
+#include "scripted_dialogs.hpp"
+#include "ui/program_windows.hpp"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace diskorra::ui::test {
+
+// Runs action on the next modal window that comes up, from inside its own event loop.
+void onNextModal(std::function<void(QWidget* modal)> action);
+
+// The four windows with scripted dialogs, made after the fonts are loaded.
+struct TestProgram {
+    explicit TestProgram(const QStringList& arguments = {});
+    ScriptedDialogs dialogs;
+    std::unique_ptr<ProgramWindows> windows;
+
+    // Shows the main window, accepting the disclaimer on the way; true when it is exposed.
+    bool showMainWindow();
+};
+
+template <class T>
+T* control(QWidget& window, const QString& name) {
+    T* found = window.findChild<T*>(name);
+    if (!found) throw std::runtime_error("no control " + name.toStdString() + " in " + window.objectName().toStdString());
+    return found;
+}
+
+// Restores the working directory on scope exit; the directory chooser moves it.
+class WorkingDirectoryGuard {
+public:
+    WorkingDirectoryGuard();
+    ~WorkingDirectoryGuard();
+
+private:
+    std::string saved_;
+};
+
+} // namespace diskorra::ui::test
