@@ -6,6 +6,7 @@
 #include "image/image_error.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace diskorra {
 namespace {
@@ -19,8 +20,12 @@ void padBuffer(std::vector<unsigned char>& out, std::size_t multiple, unsigned c
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// Chunks read per block: large reads and writes, progress still per chunk.
+constexpr std::int64_t kChunksPerBlock = 16;
+
 bool allZero(const unsigned char* data, std::size_t n) {
-    return std::all_of(data, data + n, [](unsigned char b) { return b == 0; });
+    static const std::vector<unsigned char> zeros(std::size_t(kChunksPerBlock * format::kCopyChunk), 0);
+    return std::memcmp(data, zeros.data(), n) == 0;
 }
 
 } // namespace
@@ -89,15 +94,16 @@ void BodyWriter::writeFileData(tFILE& file) {
 }
 
 // Copies exactly the size the source had when opened; a source that ends
-// sooner or fails to read ends the build.
+// sooner or fails to read ends the build. Data moves in blocks of whole
+// chunks, and progress is counted per 16 KiB chunk as if copied chunk by chunk.
 void BodyWriter::copyData(Stream& source, std::int64_t size) {
-    const auto chunk = std::size_t(format::kCopyChunk);
-    buffer_.resize(chunk);
-    sink_.setProgressMax(int(size / format::kCopyChunk));
+    const std::int64_t chunk = format::kCopyChunk;
+    buffer_.resize(std::size_t(kChunksPerBlock * chunk));
+    sink_.setProgressMax(int(size / chunk));
     sink_.setProgressPosition(0);
     std::int64_t copied = 0;
     while (copied < size) {
-        const auto want = std::size_t(std::min<std::int64_t>(format::kCopyChunk, size - copied));
+        const auto want = std::size_t(std::min<std::int64_t>(std::int64_t(buffer_.size()), size - copied));
         const std::size_t got = source.read(buffer_.data(), want);
         if (got != want) {
             std::string why = source.lastError();
@@ -106,15 +112,18 @@ void BodyWriter::copyData(Stream& source, std::int64_t size) {
                                                 std::to_string(size) + " bytes"
                                           : why));
         }
-        copied += std::int64_t(got);
-        // Zero chunks become holes, except the last, which sets the image's length.
-        if (copied < size && allZero(buffer_.data(), got)) {
+        const std::int64_t end = copied + std::int64_t(got);
+        // Zero blocks become holes, except the last, which sets the image's length.
+        if (end < size && allZero(buffer_.data(), got)) {
             image_.seek(image_.position() + std::int64_t(got));
         } else {
             writeBytes(image_, buffer_.data(), got);
         }
-        const std::int64_t chunks = copied / format::kCopyChunk;
-        if (chunks % format::kProgressEveryChunks == 0) sink_.setProgressPosition(int(chunks));
+        for (std::int64_t at = copied; at < end;) {
+            at = std::min(at + chunk, end);
+            if ((at / chunk) % format::kProgressEveryChunks == 0) sink_.setProgressPosition(int(at / chunk));
+        }
+        copied = end;
     }
 }
 
