@@ -8,6 +8,7 @@
 #include "image/fs.hpp"
 #include "image/image_error.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace diskorra {
 namespace {
 
 namespace fmt = format;
+
+// Chunks moved per read and write system call: fewer, larger calls copy faster (see bench_extract).
+constexpr std::int64_t kChunksPerCall = 64;
 
 std::string joinRelative(const std::string& dir, const std::string& name) { return dir.empty() ? name : dir + "/" + name; }
 
@@ -137,7 +141,7 @@ void Extraction::copyData(const tDIRENTRY& e, Stream& out, const std::string& re
     sink_.setProgressMax(int(chunks));
     sink_.setProgressPosition(0);
     image_.seek(bounds_.byteOf(e.StartSector));
-    buffer_.resize(std::size_t(fmt::kCopyChunk));
+    buffer_.resize(std::size_t(kChunksPerCall * fmt::kCopyChunk));
 
     auto move = [&](std::size_t n) {
         std::size_t got = image_.read(buffer_.data(), n);
@@ -148,9 +152,14 @@ void Extraction::copyData(const tDIRENTRY& e, Stream& out, const std::string& re
         }
         writeBytes(out, buffer_.data(), n);
     };
-    for (std::int64_t chunk = 1; chunk <= chunks; ++chunk) {
-        move(std::size_t(fmt::kCopyChunk));
-        if (chunk % fmt::kProgressEveryChunks == 0) sink_.setProgressPosition(int(chunk));
+    // Whole chunks go kChunksPerCall at a time; the bar still moves at every
+    // twentieth chunk, as if they had been copied one by one.
+    for (std::int64_t done = 0; done < chunks;) {
+        std::int64_t n = std::min(kChunksPerCall, chunks - done);
+        move(std::size_t(n * fmt::kCopyChunk));
+        for (std::int64_t chunk = done + 1; chunk <= done + n; ++chunk)
+            if (chunk % fmt::kProgressEveryChunks == 0) sink_.setProgressPosition(int(chunk));
+        done += n;
     }
     std::size_t rest = std::size_t(size - chunks * fmt::kCopyChunk);
     if (rest > 0) move(rest);
