@@ -1,0 +1,106 @@
+// Start-up: the disclaimer comes first and its answer decides whether the
+// program goes on; the first argument decides whether the console shows.
+#include "ui_test_support.hpp"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace diskorra::ui;
+using namespace diskorra::ui::test;
+
+namespace {
+
+enum class Answer { Accept, Cancel, CloseBox, EnterAtOnce, SpaceAtOnce, EscapeThenAccept };
+
+void answer(QWidget* disclaimer, Answer how) {
+    auto* accept = control<QPushButton>(*disclaimer, QStringLiteral("Button2"));
+    auto* cancel = control<QPushButton>(*disclaimer, QStringLiteral("Button1"));
+    switch (how) {
+    case Answer::Accept: QTest::mouseClick(accept, Qt::LeftButton); break;
+    case Answer::Cancel: QTest::mouseClick(cancel, Qt::LeftButton); break;
+    case Answer::CloseBox: disclaimer->close(); break;
+    case Answer::EnterAtOnce: QTest::keyClick(disclaimer->focusWidget(), Qt::Key_Return); break;
+    case Answer::SpaceAtOnce: QTest::keyClick(disclaimer->focusWidget(), Qt::Key_Space); break;
+    case Answer::EscapeThenAccept:
+        QTest::keyClick(disclaimer->focusWidget(), Qt::Key_Escape);
+        // Esc is no cancel: the disclaimer stays until a button answers it.
+        if (disclaimer->isVisible()) QTest::mouseClick(accept, Qt::LeftButton);
+        break;
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Answer)
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startup_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Answer>("how");
+        QTest::addColumn<bool>("mainShown");
+        QTest::addColumn<bool>("consoleShown");
+        QTest::newRow("accept, no argument") << QStringList{} << Answer::Accept << true << false;
+        QTest::newRow("accept, --debug") << QStringList{"--debug"} << Answer::Accept << true << true;
+        QTest::newRow("accept, upper case") << QStringList{"--DEBUG"} << Answer::Accept << true << true;
+        QTest::newRow("accept, mixed case") << QStringList{"--DeBuG", "x"} << Answer::Accept << true << true;
+        QTest::newRow("accept, second argument") << QStringList{"x", "--debug"} << Answer::Accept << true << false;
+        QTest::newRow("accept, other argument") << QStringList{"--debugger"} << Answer::Accept << true << false;
+        QTest::newRow("accept, single dash") << QStringList{"-debug"} << Answer::Accept << true << false;
+        QTest::newRow("escape does not cancel") << QStringList{"--debug"} << Answer::EscapeThenAccept << true << true;
+        QTest::newRow("cancel") << QStringList{"--debug"} << Answer::Cancel << false << false;
+        QTest::newRow("close box") << QStringList{"--debug"} << Answer::CloseBox << false << false;
+        QTest::newRow("enter at once cancels") << QStringList{"--debug"} << Answer::EnterAtOnce << false << false;
+        QTest::newRow("space at once cancels") << QStringList{"--debug"} << Answer::SpaceAtOnce << false << false;
+    }
+    void startup() {
+        QFETCH(QStringList, arguments);
+        QFETCH(Answer, how);
+        QFETCH(bool, mainShown);
+        QFETCH(bool, consoleShown);
+        TestProgram program(arguments);
+        ProgramWindows& w = *program.windows;
+        QSignalSpy closed(&w.form1, &TForm1::closed);
+
+        bool disclaimerFirst = false;
+        QWidget* modal = nullptr;
+        onNextModal([&](QWidget* shown) {
+            modal = shown;
+            disclaimerFirst = !w.form1.isVisible() && !w.form4.isVisible();
+            answer(shown, how);
+        });
+        w.form1.show();
+
+        QCOMPARE(modal, static_cast<QWidget*>(&w.form3));
+        QVERIFY2(disclaimerFirst, "another window came up before the disclaimer");
+        QVERIFY(!w.form3.isVisible());
+        QCOMPARE(w.form1.isVisible(), mainShown);
+        QCOMPARE(w.form4.isVisible(), consoleShown);
+        // A refused disclaimer closes the main window, which ends the program.
+        QCOMPARE(closed.count(), mainShown ? 0 : 1);
+    }
+
+    // The console, once closed, hides and takes no more lines.
+    void consoleClosedTakesNoLines() {
+        TestProgram program({QStringLiteral("--debug")});
+        ProgramWindows& w = *program.windows;
+        QVERIFY(program.showMainWindow());
+        QVERIFY(w.form4.isVisible());
+        auto* memo = control<QPlainTextEdit>(w.form4, QStringLiteral("Memo1"));
+        w.form1.debugLog("shown");
+        w.form1.debugLog("");
+        QCOMPARE(memo->toPlainText(), QStringLiteral("MIRVALDE - DISKORRA - DEBUG OUTPUT\n\nshown\n"));
+        w.form4.close();
+        QVERIFY(!w.form4.isVisible());
+        w.form1.debugLog("lost");
+        QCOMPARE(memo->toPlainText(), QStringLiteral("MIRVALDE - DISKORRA - DEBUG OUTPUT\n\nshown\n"));
+        QVERIFY(w.form1.isVisible());
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"
