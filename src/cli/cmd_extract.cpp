@@ -42,21 +42,34 @@ std::vector<std::filesystem::path> createTargetDirectory(const std::string& dir)
     return missing;
 }
 
-void removeIfEmpty(const std::vector<std::filesystem::path>& created) {
-    std::error_code error;
-    for (const auto& dir : created) std::filesystem::remove(dir, error); // only ever removes an empty directory
-}
+// Directories this run created, removed again when the run fails before
+// anything went into them; whatever was extracted stays.
+class CreatedDirectories {
+public:
+    explicit CreatedDirectories(std::vector<std::filesystem::path> deepestFirst) : dirs_(std::move(deepestFirst)) {}
+    ~CreatedDirectories() {
+        if (kept_) return;
+        std::error_code error;
+        for (const auto& dir : dirs_) std::filesystem::remove(dir, error); // only ever removes an empty directory
+    }
+    CreatedDirectories(const CreatedDirectories&) = delete;
+    CreatedDirectories& operator=(const CreatedDirectories&) = delete;
+    void keep() { kept_ = true; }
+
+private:
+    std::vector<std::filesystem::path> dirs_;
+    bool kept_ = false;
+};
 
 void runExtract(const CliContext& context, const ExtractArgs& args) {
     requireImageFile(args.image);
     std::string dir = args.dir.empty() ? defaultExtractDir(args.image) : args.dir;
-    std::vector<std::filesystem::path> created = createTargetDirectory(dir);
+    CreatedDirectories created(createTargetDirectory(dir));
 
     ConsoleSink sink(context);
     bool extracted = extractISO(args.image, dir, sink);
     sink.finish();
     if (!extracted) {
-        removeIfEmpty(created);
         std::string reason = "not an Xbox image";
         if (!sink.notices().empty()) {
             reason.clear();
@@ -64,6 +77,7 @@ void runExtract(const CliContext& context, const ExtractArgs& args) {
         }
         throw CliError(args.image + ": " + reason);
     }
+    created.keep();
     if (!context.quiet) context.out << "ISO File successfully extracted." << std::endl;
 }
 

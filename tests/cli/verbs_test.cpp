@@ -126,6 +126,21 @@ TEST(CliExtract, WrongMagicFailsWithTheNoticeAndLeavesNoNewDirectory) {
     EXPECT_TRUE(fs::directoryExists(temp / "kept"));
 }
 
+TEST(CliExtract, ACorruptImageFailsNamingItAndLeavesNoEmptyNewDirectory) {
+    TempDir temp;
+    MadeImage made = makeImage(sampleTree());
+    // The root table's sector lies far beyond the end of the image.
+    made.putU32(0x10000 + 20, 0x00FFFFFF);
+    const std::string image = temp / "corrupt.iso";
+    made.writeTo(image);
+    CliResult r = runCliWith({"extract", image, temp / "new/target"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind("diskorra-cli: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(image), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(temp / "new"));
+}
+
 TEST(CliExtract, ATargetThatIsAFileIsRefused) {
     BuiltImage built;
     writeFile(built.temp / "plain", "x");
@@ -282,6 +297,16 @@ TEST(CliList, NamesAreShownAsUtf8) {
     ASSERT_EQ(got.size(), 2u) << r.out;
     EXPECT_EQ(got[0].substr(12), "Caf\xC3\xA9/");
     EXPECT_EQ(got[1].substr(12), "Caf\xC3\xA9/\xE2\x82\xACuro.txt");
+}
+
+TEST(CliList, ControlCharactersInNamesCannotBreakLinesOrDriveTheTerminal) {
+    TempDir temp;
+    const std::string image = temp / "odd.iso";
+    makeImage({fileNode("two\nlines", "1"), fileNode("esc\x1b[2J", "22")}).writeTo(image);
+    CliResult r = runCliWith({"list", image});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> expected = {"         1  two?lines", "         2  esc?[2J"};
+    EXPECT_EQ(lines(r.out), expected);
 }
 
 TEST(CliInfo, ShowsTheVolumeDescriptorOfPlainAndFullDiscImages) {
