@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace diskorra::cli {
 namespace {
 
@@ -50,7 +48,10 @@ TEST(DefaultPaths, ImageIsTheDirectoryNameWithIsoBesideTheDirectory) {
 TEST(DefaultPaths, DotAndDotDotAreNamedAfterTheDirectoryTheyStandFor) {
     test::TempDir temp;
     test::makeDirs(temp / "outer/content");
-    std::string saved = fs::currentDirectory();
+    struct RestoreDirectory {
+        std::string saved = fs::currentDirectory();
+        ~RestoreDirectory() { fs::setCurrentDirectory(saved); }
+    } restore;
     ASSERT_TRUE(fs::setCurrentDirectory(temp / "outer/content"));
     const PathCase cases[] = {
         {".", "outer/content.iso"},
@@ -63,7 +64,6 @@ TEST(DefaultPaths, DotAndDotDotAreNamedAfterTheDirectoryTheyStandFor) {
         expected = expected.substr(0, expected.size() - std::string("outer/content").size()) + c.expected;
         EXPECT_EQ(defaultImagePath(c.given), expected) << c.given;
     }
-    ASSERT_TRUE(fs::setCurrentDirectory(saved));
 }
 
 TEST(DefaultPaths, TheRootDirectoryHasNoNameToGiveAnImage) {

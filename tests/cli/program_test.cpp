@@ -18,13 +18,15 @@ namespace diskorra::test {
 namespace {
 
 struct ProgramRun {
+    bool ran = false;
     int code = -1;
     std::string out;
     std::string err;
 };
 
 // Runs the program with stdout to a file and stderr to a file or, with
-// terminalColumns > 0, to a pseudo-terminal of that width.
+// terminalColumns > 0, to a pseudo-terminal of that width; `ran` is false when
+// no pseudo-terminal can be had.
 ProgramRun runProgram(const std::vector<std::string>& args, const std::string& scratch, int terminalColumns = 0) {
     const std::string outPath = scratch + "/stdout";
     const std::string errPath = scratch + "/stderr";
@@ -34,7 +36,7 @@ ProgramRun runProgram(const std::vector<std::string>& args, const std::string& s
         winsize size{};
         size.ws_row = 24;
         size.ws_col = static_cast<unsigned short>(terminalColumns);
-        if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+        if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return {};
     }
     std::vector<char*> argv;
     std::string program = DISKORRA_CLI_PROGRAM;
@@ -54,6 +56,7 @@ ProgramRun runProgram(const std::vector<std::string>& args, const std::string& s
         ::_exit(127);
     }
     ProgramRun run;
+    run.ran = true;
     if (master >= 0) {
         ::close(slave);
         char buffer[4096];
@@ -103,6 +106,7 @@ TEST(CliProgram, ProgressLineOnlyWhenStderrIsATerminal) {
     EXPECT_EQ(redirected.err, "") << "nothing on stderr when it is a file";
 
     ProgramRun onTerminal = runProgram({"extract", temp / "game.iso", temp / "tty"}, temp.path(), 60);
+    if (!onTerminal.ran) GTEST_SKIP() << "no pseudo-terminal can be opened here";
     EXPECT_EQ(onTerminal.code, 0) << onTerminal.err;
     EXPECT_EQ(onTerminal.out, "ISO File successfully extracted.\n");
     EXPECT_NE(onTerminal.err.find("\rExtracting Files from XBox ISO... | Extracting \"a.bin\"."), std::string::npos)
