@@ -1,0 +1,351 @@
+// Both operations run from the main window on small trees and images: path
+// checks, controls disabled while running, texts, notices, failures, the
+// console's trace, and the sink's painting.
+#include "ui_test_support.hpp"
+
+#include "image/fs.hpp"
+#include "image/stream.hpp"
+#include "support/image_maker.hpp"
+#include "support/temp_dir.hpp"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+using namespace diskorra;
+using namespace diskorra::ui;
+using namespace diskorra::ui::test;
+using diskorra::test::Node;
+using diskorra::test::TempDir;
+
+namespace {
+
+const QStringList kTenControls{"Button1", "Button2", "Button3", "Button4", "Button5",
+                               "Button6", "Edit1",   "Edit2",   "Edit3",   "Edit4"};
+const QString kWaiting = QStringLiteral("Waiting for User-Interaction.");
+const QString kExtracted = QStringLiteral("ISO File successfully extracted.");
+const QString kCreated = QStringLiteral("ISO File successfully created.");
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// Which of the ten controls are enabled, e.g. "1111111111".
+QString enabledStates(QWidget& form1) {
+    QString states;
+    for (const QString& name : kTenControls) states += control<QWidget>(form1, name)->isEnabled() ? '1' : '0';
+    return states;
+}
+
+// Records what a widget showed each time it was painted.
+class PaintProbe : public QObject {
+public:
+    PaintProbe(QWidget* watched, std::function<QString()> sample) : sample_(std::move(sample)) {
+        watched->installEventFilter(this);
+    }
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) seen << sample_();
+        return false;
+    }
+
+private:
+    std::function<QString()> sample_;
+};
+
+std::vector<Node> contentTree() {
+    using diskorra::test::dirNode;
+    using diskorra::test::fileNode;
+    // big.bin moves the progress bar once, after its 20th chunk.
+    return {fileNode("a.txt", "alpha"), fileNode("big.bin", std::string(20 * 16384 + 100, 'b')),
+            dirNode("sub", {fileNode("inner.txt", "inner")})};
+}
+
+} // namespace
+
+class OperationsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDir> temp;
+    std::unique_ptr<WorkingDirectoryGuard> cwd;
+    std::unique_ptr<TestProgram> program;
+
+    TForm1& form1() { return program->windows->form1; }
+    QLineEdit* edit(const char* name) { return control<QLineEdit>(form1(), name); }
+    QString label(const char* name) { return control<QLabel>(form1(), name)->text(); }
+    QProgressBar* bar() { return control<QProgressBar>(form1(), "ProgressBar2"); }
+    void click(const char* button) { QTest::mouseClick(control<QPushButton>(form1(), button), Qt::LeftButton); }
+
+    void writeContent() {
+        diskorra::test::makeDirs(*temp / "content");
+        diskorra::test::writeTree(*temp / "content", contentTree());
+    }
+
+    // An image of the content tree at temp/built.iso, made without the windows.
+    QString makeImage() {
+        diskorra::test::makeImage(contentTree()).writeTo(*temp / "built.iso");
+        return qs(*temp / "built.iso");
+    }
+
+private slots:
+    void init() {
+        cwd = std::make_unique<WorkingDirectoryGuard>();
+        temp = std::make_unique<TempDir>();
+        program = std::make_unique<TestProgram>();
+        QVERIFY(program->showMainWindow());
+    }
+    void cleanup() {
+        program.reset();
+        cwd.reset();
+        temp.reset();
+    }
+
+    // Build a tree, then extract the image again, both from the window.
+    void buildThenExtract() {
+        writeContent();
+        diskorra::test::makeDirs(*temp / "target");
+        QStringList statesAtNotice;
+        program->dialogs.onMessage = [&](const Shown&) { statesAtNotice << enabledStates(form1()); };
+        PaintProbe detail(control<QWidget>(form1(), "Label8"), [&] { return enabledStates(form1()) + " " + label("Label8"); });
+        PaintProbe progress(bar(), [&] { return QString::number(bar()->value()); });
+
+        edit("Edit3")->setText(qs(*temp / "content"));
+        edit("Edit4")->setText(qs(*temp / "out.iso"));
+        click("Button6");
+
+        QVERIFY(fs::fileExists(*temp / "out.iso"));
+        QCOMPARE(program->dialogs.messages().size(), 1);
+        QCOMPARE(program->dialogs.messages()[0].text, kCreated);
+        QCOMPARE(program->dialogs.messages()[0].caption, QStringLiteral("Create ISO Notice:"));
+        QCOMPARE(program->dialogs.messages()[0].icon, MessageIcon::None);
+        // Inside the run, every repaint of the detail line showed the ten controls disabled.
+        QVERIFY(detail.seen.contains("0000000000 Injecting File \"big.bin\"."));
+        for (const QString& seen : detail.seen) QVERIFY2(seen.startsWith("0000000000"), qPrintable(seen));
+        QVERIFY(progress.seen.contains("20"));
+        QCOMPARE(statesAtNotice, QStringList{"0000000000"});
+        QCOMPARE(label("Label7"), kCreated);
+        QCOMPARE(label("Label8"), kCreated);
+        QCOMPARE(bar()->value(), 0);
+        QCOMPARE(enabledStates(form1()), QStringLiteral("1111111111"));
+
+        detail.seen.clear();
+        statesAtNotice.clear();
+        edit("Edit1")->setText(qs(*temp / "out.iso"));
+        edit("Edit2")->setText(qs(*temp / "target"));
+        click("Button5");
+
+        QVERIFY(diskorra::test::readTree(*temp / "target") == diskorra::test::readTree(*temp / "content"));
+        QCOMPARE(program->dialogs.messages().size(), 2);
+        QCOMPARE(program->dialogs.messages()[1].text, kExtracted);
+        QCOMPARE(program->dialogs.messages()[1].caption, QStringLiteral("Extract ISO Notice:"));
+        QVERIFY(detail.seen.contains("0000000000 Extracting \"inner.txt\"."));
+        for (const QString& seen : detail.seen) QVERIFY2(seen.startsWith("0000000000"), qPrintable(seen));
+        QCOMPARE(statesAtNotice, QStringList{"0000000000"});
+        QCOMPARE(label("Label7"), kExtracted);
+        QCOMPARE(label("Label8"), kExtracted);
+        QCOMPARE(bar()->value(), 0);
+        QCOMPARE(enabledStates(form1()), QStringLiteral("1111111111"));
+    }
+
+    // The only checks before a run; each failure shows one notice and changes nothing.
+    void pathChecks_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("texts"); // Edit1..Edit4; null keeps the initial text
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("caption");
+        const QString extract = QStringLiteral("Please check Files and Paths.\rSource ISO File and Target Directory must exist");
+        const QString build = QStringLiteral("Please check Files and Paths.\rSource Directory must exist");
+        const QString e = QStringLiteral("Extract ISO Notice:"), c = QStringLiteral("Create ISO Notice:");
+        const QString keep;
+        QTest::newRow("extract, initial texts") << "Button5" << QStringList{keep, keep, keep, keep} << extract << e;
+        QTest::newRow("extract, directory as image") << "Button5" << QStringList{"<dir>", "<dir>", keep, keep} << extract << e;
+        QTest::newRow("extract, missing image") << "Button5" << QStringList{"<missing>", "<dir>", keep, keep} << extract << e;
+        QTest::newRow("extract, missing target") << "Button5" << QStringList{"<image>", "<missing>", keep, keep} << extract << e;
+        QTest::newRow("extract, file as target") << "Button5" << QStringList{"<image>", "<image>", keep, keep} << extract << e;
+        QTest::newRow("build, initial texts") << "Button6" << QStringList{keep, keep, keep, keep} << build << c;
+        QTest::newRow("build, missing root") << "Button6" << QStringList{keep, keep, "<missing>", "<out>"} << build << c;
+        QTest::newRow("build, file as root") << "Button6" << QStringList{keep, keep, "<image>", "<out>"} << build << c;
+    }
+    void pathChecks() {
+        QFETCH(QString, button);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, notice);
+        QFETCH(QString, caption);
+        diskorra::test::makeDirs(*temp / "dir");
+        const QString image = makeImage();
+        const std::map<QString, QString> places{{"<dir>", qs(*temp / "dir")},
+                                                {"<missing>", qs(*temp / "missing")},
+                                                {"<image>", image},
+                                                {"<out>", qs(*temp / "out.iso")}};
+        for (int i = 0; i < 4; ++i)
+            if (!texts[i].isNull()) edit(qPrintable(QString("Edit%1").arg(i + 1)))->setText(places.at(texts[i]));
+        fs::setCurrentDirectory(temp->path());
+        const auto before = fs::listDirectory(temp->path())->size();
+
+        click(qPrintable(button));
+
+        QCOMPARE(program->dialogs.messages().size(), 1);
+        QCOMPARE(program->dialogs.messages()[0].text, notice);
+        QCOMPARE(program->dialogs.messages()[0].caption, caption);
+        QCOMPARE(program->dialogs.messages()[0].icon, MessageIcon::None);
+        QCOMPARE(fs::listDirectory(temp->path())->size(), before);
+        QVERIFY(fs::listDirectory(temp->path() + "/dir")->empty());
+        QCOMPARE(label("Label7"), kWaiting);
+        QCOMPARE(enabledStates(form1()), QStringLiteral("1111111111"));
+    }
+
+    // The target image box is not checked: its initial text names a file in the working directory.
+    void buildToInitialTargetText() {
+        writeContent();
+        fs::setCurrentDirectory(temp->path());
+        edit("Edit3")->setText(qs(*temp / "content"));
+        click("Button6");
+        QVERIFY(fs::fileExists(*temp / "Choose Target ISO File"));
+        QCOMPARE(program->dialogs.messages().size(), 1);
+        QCOMPARE(program->dialogs.messages()[0].text, kCreated);
+    }
+
+    void notAnImage() {
+        diskorra::test::writeFile(*temp / "zero.iso", std::string(0x10000 + 20, '\0'));
+        diskorra::test::makeDirs(*temp / "target");
+        form1().setProgressPosition(50);
+        edit("Edit1")->setText(qs(*temp / "zero.iso"));
+        edit("Edit2")->setText(qs(*temp / "target"));
+        click("Button5");
+        // The extractor's own notice, and no success.
+        QCOMPARE(program->dialogs.messages().size(), 1);
+        QCOMPARE(program->dialogs.messages()[0].text, QStringLiteral("Not a valid XBOX ISO File.\rPlease check your filename."));
+        QCOMPARE(program->dialogs.messages()[0].caption, QStringLiteral("Extract ISO Notice:"));
+        QVERIFY(fs::listDirectory(*temp / "target")->empty());
+        QCOMPARE(label("Label8"), kWaiting);
+        QCOMPARE(bar()->value(), 0);
+        QCOMPARE(enabledStates(form1()), QStringLiteral("1111111111"));
+    }
+
+    // A run that ends in an exception: the report, then the window usable again.
+    void failedRun_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("image held by another opener") << "locked image";
+        QTest::newRow("file cannot be created in target") << "directory in the way";
+        QTest::newRow("image cannot be created") << "missing image directory";
+    }
+    void failedRun() {
+        QFETCH(QString, failure);
+        const QString image = makeImage();
+        writeContent();
+        diskorra::test::makeDirs(*temp / "target");
+        std::unique_ptr<Stream> holder;
+        QString button, expected;
+        if (failure == "locked image") {
+            holder = openFileStream(image.toStdString(), OpenMode::Read);
+            edit("Edit1")->setText(image);
+            edit("Edit2")->setText(qs(*temp / "target"));
+            button = "Button5";
+            expected = "Cannot open file " + image;
+        } else if (failure == "directory in the way") {
+            diskorra::test::makeDirs(*temp / "target/big.bin");
+            edit("Edit1")->setText(image);
+            edit("Edit2")->setText(qs(*temp / "target"));
+            button = "Button5";
+            expected = "Cannot create file " + qs(*temp / "target/big.bin");
+        } else {
+            edit("Edit3")->setText(qs(*temp / "content"));
+            edit("Edit4")->setText(qs(*temp / "no/such/out.iso"));
+            button = "Button6";
+            expected = "Cannot create file " + qs(*temp / "no/such/out.iso");
+        }
+        form1().setProgressPosition(50);
+        QStringList statesAtMessage;
+        program->dialogs.onMessage = [&](const Shown&) { statesAtMessage << enabledStates(form1()); };
+
+        click(qPrintable(button));
+
+        QCOMPARE(program->dialogs.messages().size(), 1);
+        const Shown& report = program->dialogs.messages()[0];
+        QCOMPARE(report.text, expected);
+        QCOMPARE(report.caption, QStringLiteral("DISKORRA"));
+        QCOMPARE(report.icon, MessageIcon::Stop);
+        QCOMPARE(statesAtMessage, QStringList{"0000000000"});
+        QVERIFY(label("Label7") != kExtracted && label("Label7") != kCreated);
+        QCOMPARE(bar()->value(), 0);
+        QCOMPARE(enabledStates(form1()), QStringLiteral("1111111111"));
+    }
+
+    void consoleTrace_data() {
+        QTest::addColumn<bool>("consoleShown");
+        QTest::newRow("console showing") << true;
+        QTest::newRow("console hidden") << false;
+    }
+    void consoleTrace() {
+        QFETCH(bool, consoleShown);
+        if (consoleShown) program->windows->form4.show();
+        auto* memo = control<QPlainTextEdit>(program->windows->form4, "Memo1");
+        const QString initial = memo->toPlainText();
+        writeContent();
+        diskorra::test::makeDirs(*temp / "target");
+        edit("Edit3")->setText(qs(*temp / "content"));
+        edit("Edit4")->setText(qs(*temp / "out.iso"));
+        click("Button6");
+        const QStringList built = memo->toPlainText().split('\n');
+        edit("Edit1")->setText(qs(*temp / "out.iso"));
+        edit("Edit2")->setText(qs(*temp / "target"));
+        click("Button5");
+        const QStringList lines = memo->toPlainText().split('\n');
+
+        if (!consoleShown) {
+            QCOMPARE(memo->toPlainText(), initial);
+            return;
+        }
+        QCOMPARE(lines.mid(0, 2), (QStringList{"MIRVALDE - DISKORRA - DEBUG OUTPUT", ""}));
+        for (const char* file : {"a.txt", "big.bin", "inner.txt"})
+            QVERIFY(built.contains(QString("==> createISO: Writing File \"%1\"").arg(file)));
+        for (const QString& line : built.mid(2)) QVERIFY2(line.startsWith("==> createISO: "), qPrintable(line));
+        // Every entry read: an empty line, the header line and seven fields.
+        const QStringList extracted = lines.mid(built.size());
+        QCOMPARE(extracted.count("==> processRoot: DIRECTORYENTRY :"), 4);
+        QCOMPARE(extracted.count(""), 4);
+        QCOMPARE(extracted.filter("==> processRoot: Filename     : ").size(), 4);
+        QVERIFY(extracted.contains("==> processRoot: Extracting \"inner.txt\""));
+    }
+
+    // refresh paints the whole window before it returns, and handles no input.
+    void refreshPaintsAtOnce() {
+        PaintProbe status(control<QWidget>(form1(), "Label7"), [&] { return label("Label7"); });
+        PaintProbe detail(control<QWidget>(form1(), "Label8"), [&] { return label("Label8"); });
+        PaintProbe group(control<QWidget>(form1(), "XPGroupBox2"), [] { return QString("painted"); });
+        PaintProbe progress(bar(), [&] { return QString::number(bar()->value()); });
+        auto* edit1 = edit("Edit1");
+        edit1->setFocus();
+        const QString before = edit1->text();
+        QCoreApplication::postEvent(edit1, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+
+        form1().setStatus("status text");
+        form1().setDetail("detail text");
+        QVERIFY(status.seen.isEmpty());
+        form1().refresh();
+        QCOMPARE(status.seen, QStringList{"status text"});
+        QCOMPARE(detail.seen, QStringList{"detail text"});
+        QVERIFY(!group.seen.isEmpty());
+        QCOMPARE(edit1->text(), before);
+
+        // The bar paints each new position by itself; a maximum of 0 is valid.
+        progress.seen.clear();
+        form1().setProgressMax(0);
+        form1().setProgressPosition(0);
+        form1().setProgressMax(40);
+        form1().setProgressPosition(20);
+        QCOMPARE(progress.seen.last(), QStringLiteral("20"));
+        QCOMPARE(bar()->maximum(), 40);
+
+        QCoreApplication::processEvents();
+        QVERIFY(edit1->text() != before); // the key was only held back
+    }
+};
+
+QTEST_MAIN(OperationsTest)
+#include "operations_test.moc"
