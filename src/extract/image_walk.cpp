@@ -145,7 +145,8 @@ bool TableReader::next(tDIRENTRY& e, std::int64_t& recordPosition) {
 // --- TableRegistry -------------------------------------------------------
 
 void TableRegistry::enter(std::int64_t start, std::uint32_t size, const std::string& dirPath) {
-    if (active_.size() >= kMaxDepth)
+    // The tables being walked are the root's and one per directory above this one.
+    if (active_.size() > kMaxDepth)
         bounds_.corrupt(describeDirectory(dirPath) + " lies more than " + numberText(kMaxDepth) + " directories deep");
     bounds_.checkTable(start, size, dirPath);
     std::int64_t end = start + std::int64_t(size);

@@ -83,7 +83,7 @@ const HostileCase kCases[] = {
      [] { MadeImage m = sample(); m.putU32(m.field("empty", fmt::kEntryStartSector), std::uint32_t(m.tables.at("sub").start / 2048)); m.putU32(m.field("empty", fmt::kEntrySize), 40); return m; },
      "the table of directory \"empty\" at byte 546816 overlaps the table of directory \"sub\""},
     {"AbsurdNesting",
-     [] { return nested(200); },
+     [] { return nested(129); },
      "lies more than 128 directories deep"},
     {"FileDataPastImageEnd",
      [] { MadeImage m = sample(); m.putU32(m.field("sub/x.bin", fmt::kEntrySize), 0x7FFFFFFF); return m; },

@@ -163,6 +163,32 @@ TEST(ExtractTarget, EmptyDirectoriesOfBothLayoutsAndAnEmptyRoot) {
     }
 }
 
+TEST(ExtractTarget, DirectoryWithSectorOrSizeZeroIsCreatedButNotWalked) {
+    for (std::int64_t field : {format::kEntryStartSector, format::kEntrySize}) {
+        TempDir dir;
+        MadeImage m = makeImage({dirNode("d", {fileNode("inside", "i")}), fileNode("f", "1")});
+        m.putU32(m.field("d", field), 0);
+        m.writeTo(dir / "img.iso");
+        makeDirs(dir / "out");
+        NullReportSink sink;
+        ASSERT_TRUE(extractISO(dir / "img.iso", dir / "out", sink));
+        EXPECT_EQ(readTree(dir / "out"), normalised({dirNode("d", {}), fileNode("f", "1")})) << field;
+    }
+}
+
+TEST(ExtractTarget, NestingUpToTheLimitExtracts) {
+    TempDir dir;
+    // 128 directories below the root, the deepest that is accepted.
+    Node n = fileNode("leaf", "deep");
+    for (int i = 0; i < 128; ++i) n = dirNode("d", {n});
+    makeImage({n}).writeTo(dir / "img.iso");
+    NullReportSink sink;
+    ASSERT_TRUE(extractISO(dir / "img.iso", dir.path(), sink));
+    std::string leaf = dir.path();
+    for (int i = 0; i < 128; ++i) leaf += "/d";
+    EXPECT_EQ(readFile(leaf + "/leaf"), "deep");
+}
+
 TEST(ExtractTarget, ImageIsReleasedOnSuccessAndOnFailure) {
     TempDir dir;
     makeImage({fileNode("f", "1")}).writeTo(dir / "img.iso");
