@@ -1,0 +1,272 @@
+// Scale benchmark: builds and extractions of 10 000 and 100 000 files (time
+// per file must stay flat), an image past 4 GiB, and the peak memory of
+// diskorra-cli build and extract as the image grows. Every measured step runs
+// in a child process, so its time and peak RSS (getrusage ru_maxrss) are its own.
+//
+//   bench_scale [work-dir] [--quick]    (default: a fresh folder under /tmp)
+//   --quick: 1 000 / 10 000 files and CLI images of 64 MiB .. 1 GiB (the 4.5 GiB image stays)
+//   DISKORRA_CLI=path   the diskorra-cli to measure (default: ../src/cli/diskorra-cli beside this program)
+#include "build/create_iso.hpp"
+#include "extract/extract_iso.hpp"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+constexpr std::uint64_t kMiB = 1 << 20;
+
+struct Measured {
+    double seconds = 0;
+    double peakMiB = 0;
+};
+
+// Runs step in a child process; fails when the child does not exit with 0.
+Measured inChild(const std::string& what, const std::function<int()>& step) {
+    std::fflush(nullptr);
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int rc = 1;
+        try {
+            rc = step();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", what.c_str(), e.what());
+        }
+        std::fflush(nullptr);
+        ::_exit(rc);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
+    Measured m;
+    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    m.peakMiB = double(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB on Linux
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(what + " failed");
+    return m;
+}
+
+Measured runProgram(const std::vector<std::string>& args) {
+    return inChild(args[0] + " " + args[1] + " " + args[2], [&] {
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        std::perror("execv");
+        return 127;
+    });
+}
+
+double ownPeakMiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+        throw std::runtime_error("cannot write " + path);
+    ::close(fd);
+}
+
+// Random-looking bytes (never an all-zero chunk, so nothing becomes a hole).
+void fillFile(const std::string& path, std::uint64_t size, std::uint64_t seed) {
+    std::vector<std::uint64_t> block(1 << 17);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + path);
+    std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (std::uint64_t done = 0; done < size;) {
+        for (auto& w : block) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            w = x;
+        }
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(size - done, block.size() * sizeof block[0]));
+        if (::write(fd, block.data(), n) != ssize_t(n)) throw std::runtime_error("cannot write " + path);
+        done += n;
+    }
+    ::close(fd);
+}
+
+void sparseFile(const std::string& path, std::uint64_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::ftruncate(fd, off_t(size)) != 0) throw std::runtime_error("cannot create " + path);
+    ::close(fd);
+}
+
+std::uint64_t countFiles(const std::string& dir) {
+    std::uint64_t n = 0;
+    for (const auto& e : stdfs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) ++n;
+    return n;
+}
+
+// Extracted files are read-only; give write access back so the tree can be removed.
+void removeTree(const std::string& dir) {
+    std::error_code ec;
+    for (auto it = stdfs::recursive_directory_iterator(dir, ec); !ec && it != stdfs::recursive_directory_iterator();
+         it.increment(ec))
+        stdfs::permissions(it->path(), stdfs::perms::owner_all, stdfs::perm_options::add, ec);
+    stdfs::remove_all(dir, ec);
+}
+
+// files spread over dirs directories, each file a few hundred distinct bytes.
+void makeManyFiles(const std::string& root, int files, int dirs) {
+    for (int d = 0; d < dirs; ++d) stdfs::create_directories(root + "/d" + std::to_string(d));
+    for (int f = 0; f < files; ++f) {
+        const std::string name = root + "/d" + std::to_string(f % dirs) + "/file" + std::to_string(f) + ".dat";
+        writeBytes(name, "file " + std::to_string(f) + std::string(100 + f % 300, char('a' + f % 26)));
+    }
+}
+
+int manyFiles(const std::string& work, const std::vector<int>& counts) {
+    std::printf("\n## Many small files (100 files per directory)\n\n");
+    std::printf("| files | dirs | build s | build us/file | build peak MiB | extract s | extract us/file | extract peak MiB |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    std::vector<double> perFile;
+    for (int files : counts) {
+        const int dirs = files / 100;
+        const std::string root = work + "/many", image = work + "/many.iso", out = work + "/many-out";
+        makeManyFiles(root, files, dirs);
+        diskorra::NullReportSink sink;
+        const Measured build = inChild("build", [&] {
+            diskorra::createISO(image, root, sink);
+            return 0;
+        });
+        stdfs::create_directories(out);
+        const Measured extract = inChild("extract", [&] { return diskorra::extractISO(image, out, sink) ? 0 : 1; });
+        const std::uint64_t extracted = countFiles(out);
+        if (extracted != std::uint64_t(files)) {
+            std::fprintf(stderr, "extracted %llu files of %d\n", static_cast<unsigned long long>(extracted), files);
+            return 1;
+        }
+        std::printf("| %d | %d | %.2f | %.1f | %.1f | %.2f | %.1f | %.1f |\n", files, dirs, build.seconds,
+                    build.seconds * 1e6 / files, build.peakMiB, extract.seconds, extract.seconds * 1e6 / files,
+                    extract.peakMiB);
+        perFile.push_back((build.seconds + extract.seconds) / files);
+        removeTree(root);
+        removeTree(out);
+        stdfs::remove(image);
+    }
+    std::printf("\ntime per file, largest vs smallest tree: %.2fx (flat is 1x; quadratic would be %dx)\n",
+                perFile.back() / perFile.front(), counts.back() / counts.front());
+    return 0;
+}
+
+// Sparse sources keep the tree cheap; the small files after them lie past 4 GiB in the image.
+int pastFourGiB(const std::string& work, std::uint64_t bigFiles) {
+    std::printf("\n## An image past 4 GiB (%llu sparse files of 1.5 GiB, then small files)\n\n",
+                static_cast<unsigned long long>(bigFiles));
+    const std::string root = work + "/large", image = work + "/large.iso", out = work + "/large-out";
+    stdfs::create_directories(root);
+    for (std::uint64_t i = 0; i < bigFiles; ++i) sparseFile(root + "/big" + std::to_string(i) + ".bin", 1536 * kMiB);
+    stdfs::create_directories(root + "/zz-after");
+    for (int i = 0; i < 3; ++i) writeBytes(root + "/zz-after/tail" + std::to_string(i), "tail file " + std::to_string(i));
+    diskorra::NullReportSink sink;
+    const Measured build = inChild("build", [&] {
+        diskorra::createISO(image, root, sink);
+        return 0;
+    });
+    stdfs::create_directories(out);
+    const Measured extract = inChild("extract", [&] { return diskorra::extractISO(image, out, sink) ? 0 : 1; });
+    const std::uint64_t imageSize = stdfs::file_size(image);
+    bool same = true;
+    for (std::uint64_t i = 0; i < bigFiles; ++i)
+        same = same && stdfs::file_size(out + "/big" + std::to_string(i) + ".bin") == 1536 * kMiB;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "/zz-after/tail" + std::to_string(i);
+        same = same && stdfs::file_size(out + name) == stdfs::file_size(root + name);
+    }
+    std::printf("| image GiB | build s | build peak MiB | extract s | extract peak MiB | tree back |\n|---|---|---|---|---|---|\n");
+    std::printf("| %.2f | %.2f | %.1f | %.2f | %.1f | %s |\n", double(imageSize) / (1024.0 * kMiB), build.seconds,
+                build.peakMiB, extract.seconds, extract.peakMiB, same ? "same" : "DIFFERENT");
+    removeTree(root);
+    removeTree(out);
+    stdfs::remove(image);
+    return same && imageSize > 4096 * kMiB ? 0 : 1;
+}
+
+int cliMemory(const std::string& work, const std::string& cli, const std::vector<std::uint64_t>& sizesMiB) {
+    std::printf("\n## diskorra-cli peak memory as the image grows (files of at most 1 GiB, random bytes)\n\n");
+    std::printf("| image MiB | build s | build peak MiB | extract s | extract peak MiB |\n|---|---|---|---|---|\n");
+    for (std::uint64_t mib : sizesMiB) {
+        const std::string root = work + "/cli", image = work + "/cli.iso", out = work + "/cli-out";
+        stdfs::create_directories(root + "/sub");
+        std::uint64_t left = mib * kMiB;
+        for (int i = 0; left > 0; ++i) {
+            const std::uint64_t size = std::min<std::uint64_t>(left, 1024 * kMiB);
+            fillFile(root + (i % 2 ? "/sub/part" : "/part") + std::to_string(i), size, std::uint64_t(i) + 1);
+            left -= size;
+        }
+        const Measured build = runProgram({cli, "-q", "build", root, image});
+        const Measured extract = runProgram({cli, "-q", "extract", image, out});
+        std::printf("| %llu | %.2f | %.1f | %.2f | %.1f |\n", static_cast<unsigned long long>(mib), build.seconds,
+                    build.peakMiB, extract.seconds, extract.peakMiB);
+        removeTree(root);
+        removeTree(out);
+        stdfs::remove(image);
+    }
+    return 0;
+}
+
+std::string defaultCli(const char* argv0) {
+    if (const char* env = std::getenv("DISKORRA_CLI")) return env;
+    std::error_code ec;
+    stdfs::path self = stdfs::read_symlink("/proc/self/exe", ec);
+    if (ec) self = argv0;
+    return (self.parent_path().parent_path() / "src/cli/diskorra-cli").string();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string work;
+    bool quick = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+        else work = argv[i];
+    }
+    const bool ownWork = work.empty();
+    if (ownWork) {
+        std::string pattern = (stdfs::temp_directory_path() / "diskorra-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return 1;
+        work = pattern;
+    }
+    const std::string cli = defaultCli(argv[0]);
+    if (::access(cli.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "bench_scale: no diskorra-cli at %s (build it, or set DISKORRA_CLI)\n", cli.c_str());
+        return 1;
+    }
+    std::printf("# bench_scale in %s; this process's own peak before the children: %.1f MiB\n", work.c_str(), ownPeakMiB());
+    int rc = 0;
+    try {
+        rc |= manyFiles(work, quick ? std::vector<int>{1000, 10000} : std::vector<int>{10000, 100000});
+        rc |= pastFourGiB(work, 3);
+        rc |= cliMemory(work, cli, quick ? std::vector<std::uint64_t>{64, 256, 1024}
+                                         : std::vector<std::uint64_t>{100, 1024, 4096});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_scale: %s\n", e.what());
+        rc = 1;
+    }
+    if (ownWork) removeTree(work);
+    return rc;
+}
