@@ -1,3 +1,4 @@
+// The image body: tables with placeholder entries, file data, subdirectories.
 #include "build/body_writer.hpp"
 
 #include "image/codec.hpp"

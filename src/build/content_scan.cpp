@@ -1,3 +1,4 @@
+// The scan of a content root into layers, refusing what an image cannot hold.
 #include "build/content_scan.hpp"
 
 #include "build/image_names.hpp"

@@ -1,3 +1,4 @@
+// The second pass: volume descriptors and the link fix-up of every table.
 #include "build/image_finish.hpp"
 
 #include "image/codec.hpp"

@@ -1,3 +1,4 @@
+// Windows-1252 image names and their case-insensitive order.
 #include "build/image_names.hpp"
 
 #include "image/fs.hpp"

@@ -1,3 +1,4 @@
+// Helpers for the builder's tests.
 #include "build_support.hpp"
 
 #include <cstdlib>

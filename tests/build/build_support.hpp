@@ -1,8 +1,6 @@
-// Helpers for the builder's tests: a sink that records every call, a scoped
-// environment variable, and a reader of the tables of a built image.
+// Helpers for the builder's tests: a scoped environment variable, and a
+// reader of the tables of a built image.
 #pragma once
-
-#include "image/report_sink.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -10,23 +8,6 @@
 #include <vector>
 
 namespace diskorra::test {
-
-// Each call as one line: "status <text>", "detail <text>", "max <n>", "pos <n>",
-// "refresh", "notice <caption>|<text>", "debug <text>".
-class RecordingSink : public ReportSink {
-public:
-    void setStatus(const std::string& text) override { calls.push_back("status " + text); }
-    void setDetail(const std::string& text) override { calls.push_back("detail " + text); }
-    void setProgressMax(int max) override { calls.push_back("max " + std::to_string(max)); }
-    void setProgressPosition(int position) override { calls.push_back("pos " + std::to_string(position)); }
-    void refresh() override { calls.push_back("refresh"); }
-    void notice(const std::string& text, const std::string& caption) override {
-        calls.push_back("notice " + caption + "|" + text);
-    }
-    void debugLog(const std::string& text) override { calls.push_back("debug " + text); }
-
-    std::vector<std::string> calls;
-};
 
 // Sets (or, with nullopt, unsets) an environment variable for one scope.
 class ScopedEnv {

@@ -54,7 +54,8 @@ TEST(ContentScan, OrdersByUpperCasedImageNameWhateverTheListing) {
     EXPECT_EQ(t.Layers[1].Files.back().ImageName, "\xE9t\xE9");
 }
 
-// Links are followed: to a file, and to a directory that is not an ancestor.
+// Links are followed: to a file, and to directories that are not ancestors,
+// the same one twice included.
 TEST(ContentScan, FollowsSymbolicLinks) {
     TempDir dir;
     makeDirs(dir / "root");
@@ -62,26 +63,17 @@ TEST(ContentScan, FollowsSymbolicLinks) {
     writeFile(dir / "target.txt", "t");
     std::filesystem::create_symlink(dir / "target.txt", dir / "root/file-link");
     std::filesystem::create_symlink(dir / "elsewhere", dir / "root/dir-link");
+    std::filesystem::create_symlink(dir / "elsewhere", dir / "root/same-again");
     LayerTable t = scanContentRoot(dir / "root");
 
-    ASSERT_EQ(t.LayerCount, 3u);
-    ASSERT_EQ(names(t.Layers[1]), (std::vector<std::string>{"dir-link", "file-link"}));
+    ASSERT_EQ(t.LayerCount, 5u);
+    ASSERT_EQ(names(t.Layers[1]), (std::vector<std::string>{"dir-link", "file-link", "same-again"}));
     EXPECT_EQ(t.Layers[1].Files[0].IsDir, 1);
     EXPECT_EQ(t.Layers[1].Files[1].IsDir, 0);
     EXPECT_EQ(t.Layers[1].Files[1].ScanSize, 1u);
+    EXPECT_EQ(t.Layers[1].Files[2].SubLayer, 4u);
     EXPECT_EQ(names(t.Layers[2]), (std::vector<std::string>{"inner"}));
-}
-
-TEST(ContentScan, SameLinkTargetTwiceIsNoLoop) {
-    TempDir dir;
-    makeDirs(dir / "root");
-    makeDirs(dir / "shared");
-    writeFile(dir / "shared/s", "s");
-    std::filesystem::create_symlink(dir / "shared", dir / "root/one");
-    std::filesystem::create_symlink(dir / "shared", dir / "root/two");
-    LayerTable t = scanContentRoot(dir / "root");
-    EXPECT_EQ(t.LayerCount, 3u);
-    EXPECT_EQ(names(t.Layers[2]), names(t.Layers[3]));
+    EXPECT_EQ(names(t.Layers[4]), (std::vector<std::string>{"inner"}));
 }
 
 } // namespace

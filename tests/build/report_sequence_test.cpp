@@ -2,6 +2,7 @@
 // and the progress bar's moves while files of various sizes are copied.
 #include "build/create_iso.hpp"
 #include "build_support.hpp"
+#include "extract/recording_sink.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -27,25 +28,25 @@ TEST(ReportSequence, SmallBuildCallByCall) {
         "detail Writing ISO Header to Image.",
         "refresh",
         "max 33",
-        "pos 0",
+        "position 0",
     };
-    for (int k = 1; k <= 33; ++k) expected.push_back("pos " + std::to_string(k));
+    for (int k = 1; k <= 33; ++k) expected.push_back("position " + std::to_string(k));
     const std::vector<std::string> body = {
         "status Processing Directory \"" + root + "\".",
         "refresh",
-        "debug ==> createISO: Processing \"" + root + "\"",
+        "log ==> createISO: Processing \"" + root + "\"",
         "detail Injecting File \"a.bin\".",
         "refresh",
-        "debug ==> createISO: Writing File \"a.bin\"",
+        "log ==> createISO: Writing File \"a.bin\"",
         "max 0",
-        "pos 0",
-        "pos 0", // after the one short chunk: 0 whole chunks, a multiple of 20
+        "position 0",
+        "position 0", // after the one short chunk: 0 whole chunks, a multiple of 20
         "status Processing Directory \"" + root + "/d\".",
         "refresh",
-        "debug ==> createISO: Processing \"" + root + "/d\"",
+        "log ==> createISO: Processing \"" + root + "/d\"",
         "detail Injecting File \"e\".",
         "refresh",
-        "debug ==> createISO: Writing File \"e\"", // empty: no progress at all
+        "log ==> createISO: Writing File \"e\"", // empty: no progress at all
     };
     expected.insert(expected.end(), body.begin(), body.end());
     EXPECT_EQ(sink.calls, expected);
@@ -59,11 +60,14 @@ struct ProgressCase {
 TEST(ReportSequence, ProgressMovesEveryTwentyChunks) {
     const std::size_t chunk = 16384;
     const ProgressCase cases[] = {
-        {chunk - 1, {"max 0", "pos 0", "pos 0"}},
-        {chunk, {"max 1", "pos 0"}},
-        {20 * chunk, {"max 20", "pos 0", "pos 20"}}, // ends at the size, without a further empty read
-        {20 * chunk + 1, {"max 20", "pos 0", "pos 20", "pos 20"}},
-        {40 * chunk + 5, {"max 40", "pos 0", "pos 20", "pos 40", "pos 40"}},
+        {chunk - 1, {"max 0", "position 0", "position 0"}},
+        {chunk, {"max 1", "position 0"}},
+        {20 * chunk, {"max 20", "position 0", "position 20"}}, // ends at the size, without a further empty read
+        {20 * chunk + 1, {"max 20", "position 0", "position 20", "position 20"}},
+        {40 * chunk + 5, {"max 40", "position 0", "position 20", "position 40", "position 40"}},
+        {100 * chunk + 7,
+         {"max 100", "position 0", "position 20", "position 40", "position 60", "position 80", "position 100",
+          "position 100"}},
     };
     for (const ProgressCase& c : cases) {
         TempDir dir;
@@ -72,7 +76,7 @@ TEST(ReportSequence, ProgressMovesEveryTwentyChunks) {
         RecordingSink sink;
         createISO(dir / "out.iso", dir / "root", sink);
         // The file's moves follow its "Writing File" trace.
-        auto from = std::find(sink.calls.begin(), sink.calls.end(), "debug ==> createISO: Writing File \"f\"");
+        auto from = std::find(sink.calls.begin(), sink.calls.end(), "log ==> createISO: Writing File \"f\"");
         ASSERT_NE(from, sink.calls.end());
         EXPECT_EQ(std::vector<std::string>(from + 1, sink.calls.end()), c.moves) << "size " << c.size;
     }
