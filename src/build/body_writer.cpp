@@ -116,7 +116,8 @@ void BodyWriter::copyData(Stream& source, std::int64_t size) {
         const std::int64_t end = copied + std::int64_t(got);
         // Zero blocks become holes, except the last, which sets the image's length.
         if (end < size && allZero(buffer_.data(), got)) {
-            image_.seek(image_.position() + std::int64_t(got));
+            if (!image_.seek(image_.position() + std::int64_t(got)))
+                throw ImageError("Cannot seek in file " + image_.path());
         } else {
             writeBytes(image_, buffer_.data(), got);
         }

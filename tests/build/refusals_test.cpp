@@ -126,6 +126,23 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A directory the scan cannot list would otherwise vanish from the image unnoticed.
+TEST(RefusalLimits, UnlistableDirectoryIsRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "running as root, which lists directories whatever their permissions";
+    TempDir dir;
+    makeDirs(dir / "root/locked");
+    writeFile(dir / "root/locked/f", "f");
+    stdfs::permissions(dir / "root/locked", stdfs::perms::none);
+    NullReportSink sink;
+    try {
+        createISO(dir / "out.iso", dir / "root", sink);
+        ADD_FAILURE() << "built an image without the locked directory's contents";
+    } catch (const ImageError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot list directory " + (dir / "root/locked"));
+    }
+    EXPECT_FALSE(stdfs::exists(dir / "out.iso"));
+}
+
 TEST(RefusalLimits, EntryAtTheLastReachableLinkIsAccepted) {
     TempDir dir;
     const std::string root = dir / "root";
