@@ -1,6 +1,7 @@
 // Fuzz target over the image walk: lists the input image and extracts it into a
 // scratch folder through the real extractor. A crash, a hang, a leak, an
-// exception other than ImageError or a file created outside the target is a finding.
+// exception other than ImageError, a file created outside the target, or an
+// extraction reported as done whose tree differs from the listing is a finding.
 #include "fuzz_image.hpp"
 
 #include "extract/extract_iso.hpp"
@@ -9,6 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 
 namespace {
 
@@ -27,6 +32,27 @@ private:
     std::size_t bytes_ = 0;
 };
 
+// An extraction reported as done must have made exactly what the listing shows.
+void checkTreeMatches(const std::string& target, const std::map<std::string, diskorra::ListedEntry>& listed) {
+    namespace stdfs = std::filesystem;
+    std::size_t found = 0;
+    for (const auto& entry : stdfs::recursive_directory_iterator(target)) {
+        std::string path = stdfs::relative(entry.path(), target).string();
+        auto it = listed.find(path);
+        bool same = it != listed.end() && it->second.isDirectory == entry.is_directory() &&
+                    (entry.is_directory() || entry.file_size() == it->second.size);
+        if (!same) {
+            std::fprintf(stderr, "extracted %s does not match the listing\n", path.c_str());
+            std::abort();
+        }
+        ++found;
+    }
+    if (found != listed.size()) {
+        std::fprintf(stderr, "extracted %zu entries, listed %zu\n", found, listed.size());
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,16 +60,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto& workspace = fuzz::Workspace::instance();
     const std::string& image = workspace.writeImage(fuzz::layoutOf(data, size));
 
+    std::map<std::string, ListedEntry> listed;
+    bool listedOnce = true; // a path listed twice is overwritten on disk; its sizes cannot be compared
+    bool listOk = true;
     try {
-        listImage(image, [](const ListedEntry& entry) { (void)entry.path.size(); });
+        listImage(image, [&](const ListedEntry& entry) { listedOnce = listed.emplace(entry.path, entry).second && listedOnce; });
     } catch (const ImageError&) {
+        listOk = false;
     }
 
     CountingSink sink;
+    const std::string& target = workspace.freshTarget();
+    bool extracted = false;
     try {
-        extractISO(image, workspace.freshTarget(), sink);
+        extracted = extractISO(image, target, sink);
     } catch (const ImageError&) {
     }
+    if (extracted && listOk && listedOnce) checkTreeMatches(target, listed);
     workspace.checkAndClean();
     return 0;
 }

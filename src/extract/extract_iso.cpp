@@ -94,7 +94,9 @@ void Extraction::extractDirectory(const tDIRENTRY& e, const std::string& dirPath
     std::int64_t p = image_.position();
     std::string name = fs::hostNameFromImage(e.FileName);
     std::string path = fs::joinPath(dirPath, name);
-    if (!fs::directoryExists(path)) fs::createDirectory(path);
+    // A directory the host refuses (a name too long once in UTF-8, a file in the way) would
+    // otherwise be missing from an extraction reported as done.
+    if (!fs::directoryExists(path) && !fs::createDirectory(path)) throw ImageError("Cannot create directory " + path);
     fs::setAttributes(path, e.FileAttribute | fmt::kAttrDirectory);
     if (e.StartSector != 0 && e.FileSize != 0) {
         log("Starting Recursion to :" + path);

@@ -104,6 +104,7 @@ const SourceChange kSourceChanges[] = {
 };
 
 class SourceChanges : public ::testing::TestWithParam<SourceChange> {};
+void PrintTo(const SourceChange& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(SourceChanges, EndTheBuildWithAnErrorNamingTheFile) {
     const SourceChange& change = GetParam();

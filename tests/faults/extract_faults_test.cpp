@@ -52,6 +52,7 @@ const FaultKind kFaultKinds[] = {
 };
 
 class ExtractFaults : public ::testing::TestWithParam<ImageCase> {};
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(ExtractFaults, EveryFailedReadOrWriteEndsTheExtractionWithAnErrorNamingTheFile) {
     TempDir dir;
