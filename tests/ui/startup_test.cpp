@@ -99,6 +99,11 @@ private slots:
         w.form1.debugLog("lost");
         QCOMPARE(memo->toPlainText(), QStringLiteral("MIRVALDE - DISKORRA - DEBUG OUTPUT\n\nshown\n"));
         QVERIFY(w.form1.isVisible());
+
+        // Closing the main window is what ends the program.
+        QSignalSpy closed(&w.form1, &TForm1::closed);
+        w.form1.close();
+        QCOMPARE(closed.count(), 1);
     }
 };
 

@@ -1,0 +1,130 @@
+// The real dialogs behind the seam: message boxes, the input box, file dialog filters.
+#include "ui_test_support.hpp"
+
+#include "ui/dialogs.hpp"
+#include "ui/input_box.hpp"
+#include "support/temp_dir.hpp"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+using namespace diskorra::ui;
+using namespace diskorra::ui::test;
+
+Q_DECLARE_METATYPE(MessageIcon)
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void message_data() {
+        QTest::addColumn<MessageIcon>("icon");
+        QTest::addColumn<int>("boxIcon");
+        QTest::newRow("notice") << MessageIcon::None << int(QMessageBox::NoIcon);
+        QTest::newRow("failure report") << MessageIcon::Stop << int(QMessageBox::Critical);
+    }
+    void message() {
+        QFETCH(MessageIcon, icon);
+        QFETCH(int, boxIcon);
+        QtDialogs dialogs;
+        QString title, text;
+        int shownIcon = -1;
+        qsizetype buttons = 0;
+        Qt::WindowModality modality = Qt::NonModal;
+        onNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return;
+            title = box->windowTitle();
+            text = box->text();
+            shownIcon = box->icon();
+            buttons = box->buttons().size();
+            modality = box->windowModality();
+            box->buttons().first()->click();
+        });
+        dialogs.message("Please check Files and Paths.\rSource Directory must exist", "Create ISO Notice:", icon);
+        QCOMPARE(title, QStringLiteral("Create ISO Notice:"));
+        QCOMPARE(text, QStringLiteral("Please check Files and Paths.\nSource Directory must exist"));
+        QCOMPARE(shownIcon, boxIcon);
+        QCOMPARE(buttons, 1);
+        QCOMPARE(modality, Qt::ApplicationModal);
+    }
+
+    void inputBox_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("ok") << "games" << true << "games";
+        QTest::newRow("cancel yields the default") << "games" << false << "default";
+        QTest::newRow("at most 255 characters") << QString(300, 'x') << true << QString(255, 'x');
+    }
+    void inputBox() {
+        QFETCH(QString, typed);
+        QFETCH(bool, ok);
+        QFETCH(QString, answer);
+        QtDialogs dialogs;
+        QString caption, prompt;
+        onNextModal([&](QWidget* modal) {
+            caption = modal->windowTitle();
+            auto* edit = control<QLineEdit>(*modal, "InputEdit");
+            QTest::keyClicks(edit, typed); // the default starts selected, so typing replaces it
+            auto* buttons = modal->findChild<QDialogButtonBox*>();
+            buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        });
+        QCOMPARE(dialogs.inputBox(nullptr, "DISKORRA - MAKE DIRECTORY", "Please enter new Directoryname:", "default"), answer);
+        QCOMPARE(caption, QStringLiteral("DISKORRA - MAKE DIRECTORY"));
+    }
+
+    void fileDialog_data() {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("open") << false;
+        QTest::newRow("save") << true;
+    }
+    void fileDialog() {
+        QFETCH(bool, save);
+        diskorra::test::TempDir temp;
+        QtDialogs dialogs;
+        QString title, filter, name;
+        QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+        bool confirmsOverwrite = true;
+        onNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return;
+            title = dialog->windowTitle();
+            filter = dialog->selectedNameFilter();
+            mode = dialog->acceptMode();
+            confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            // A name that does not exist is accepted by both dialogs.
+            dialog->selectFile(QString::fromStdString(temp / "new.iso"));
+            static_cast<QDialog*>(dialog)->accept(); // the Open or Save button
+        });
+        const FileDialogRequest request{"Select the target ISO file", "*.ISO", QString::fromStdString(temp.path()),
+                                        "ISO File (*.ISO)|*.ISO"};
+        const auto chosen = save ? dialogs.getSaveFileName(nullptr, request) : dialogs.getOpenFileName(nullptr, request);
+        QCOMPARE(title, QStringLiteral("Select the target ISO file"));
+        QCOMPARE(filter, QStringLiteral("ISO File (*.ISO)"));
+        QCOMPARE(mode, save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        QVERIFY(!confirmsOverwrite);
+        QVERIFY(chosen);
+        QCOMPARE(*chosen, QString::fromStdString(temp / "new.iso"));
+    }
+
+    void nameFilters_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("qt");
+        QTest::newRow("patterns in the description") << "ISO File (*.ISO)|*.ISO" << "ISO File (*.ISO)";
+        QTest::newRow("patterns appended") << "Images|*.iso;*.xiso" << "Images (*.iso *.xiso)";
+        QTest::newRow("two filters") << "ISO File (*.ISO)|*.ISO|All|*" << "ISO File (*.ISO);;All (*)";
+        QTest::newRow("description without patterns") << "ISO File" << "";
+    }
+    void nameFilters() {
+        QFETCH(QString, filter);
+        QFETCH(QString, qt);
+        QCOMPARE(qtNameFilters(filter), qt);
+    }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "dialogs_test.moc"
