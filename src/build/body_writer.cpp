@@ -14,15 +14,14 @@ namespace {
 
 constexpr std::int64_t kMaxSector = 0xFFFFFFFF;
 constexpr std::int64_t kMaxFileSize = 0xFFFFFFFF;
+// Chunks read per block: large reads and writes, progress still per chunk.
+constexpr std::int64_t kChunksPerBlock = 16;
 
 void padBuffer(std::vector<unsigned char>& out, std::size_t multiple, unsigned char fill) {
     out.resize((out.size() + multiple - 1) / multiple * multiple, fill);
 }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// Chunks read per block: large reads and writes, progress still per chunk.
-constexpr std::int64_t kChunksPerBlock = 16;
 
 bool allZero(const unsigned char* data, std::size_t n) {
     static const std::vector<unsigned char> zeros(std::size_t(kChunksPerBlock * format::kCopyChunk), 0);
