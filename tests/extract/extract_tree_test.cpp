@@ -163,6 +163,20 @@ TEST(ExtractTarget, EmptyDirectoriesOfBothLayoutsAndAnEmptyRoot) {
     }
 }
 
+TEST(ExtractTarget, DirectoryBlockedByAFileIsAnError) {
+    TempDir dir;
+    makeImage({dirNode("d", {})}).writeTo(dir / "img.iso");
+    writeFile(dir / "d", "a file in the way");
+    NullReportSink sink;
+    try {
+        extractISO(dir / "img.iso", dir.path(), sink);
+        FAIL() << "a directory that could not be made was reported as extracted";
+    } catch (const ImageError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create directory " + (dir / "d"));
+    }
+    EXPECT_EQ(readFile(dir / "d"), "a file in the way");
+}
+
 TEST(ExtractTarget, DirectoryWithSectorOrSizeZeroIsCreatedButNotWalked) {
     for (std::int64_t field : {format::kEntryStartSector, format::kEntrySize}) {
         TempDir dir;
