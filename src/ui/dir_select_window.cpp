@@ -11,7 +11,6 @@
 #include "ui/window_setup.hpp"
 #include "ui/xp_group_box.hpp"
 
-#include <QKeyEvent>
 
 namespace diskorra::ui {
 
@@ -66,18 +65,9 @@ void TForm2::Button3Click() {
         const std::string path = dir.endsWith(QLatin1Char(fs::separator()))
                                      ? (dir + name).toStdString()
                                      : fs::joinPath(dir.toStdString(), name.toStdString());
-        fs::createDirectory(path); // an existing or impossible name is ignored, as designed
+        fs::createDirectory(path); // an existing or impossible name is silently ignored
     }
     DirectoryListBox1->reread();
-}
-
-void TForm2::keyPressEvent(QKeyEvent* event) {
-    // There is no cancel button: Esc leaves the chooser open.
-    if (event->key() == Qt::Key_Escape) {
-        event->ignore();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 } // namespace diskorra::ui

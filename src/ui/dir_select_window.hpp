@@ -2,7 +2,7 @@
 // Directory"; it answers through the main window's SelectedDir.
 #pragma once
 
-#include <QDialog>
+#include "ui/tool_dialog.hpp"
 
 namespace diskorra::ui {
 
@@ -12,7 +12,7 @@ class TDirectoryListBox;
 class TDriveComboBox;
 class TForm1;
 
-class TForm2 : public QDialog {
+class TForm2 : public ToolDialog {
     Q_OBJECT
 public:
     TForm2(TForm1& mainWindow, Dialogs& dialogs);
@@ -22,9 +22,6 @@ public slots:
     void Button2Click();
     void Button3Click();
     void DriveComboBox1Change();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TForm1& mainWindow_;

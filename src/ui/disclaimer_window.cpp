@@ -7,7 +7,6 @@
 #include "ui/window_setup.hpp"
 #include "ui/xp_group_box.hpp"
 
-#include <QKeyEvent>
 #include <QLabel>
 
 namespace diskorra::ui {
@@ -39,14 +38,5 @@ void TForm3::FormCreate() { Label1->setText(displayText(kDisclaimerText)); }
 
 void TForm3::Button1Click() { reject(); }
 void TForm3::Button2Click() { accept(); }
-
-void TForm3::keyPressEvent(QKeyEvent* event) {
-    // There is no cancel button: Esc leaves the disclaimer up.
-    if (event->key() == Qt::Key_Escape) {
-        event->ignore();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 } // namespace diskorra::ui

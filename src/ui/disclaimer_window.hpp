@@ -1,7 +1,7 @@
 // TForm3, the legal disclaimer shown modally at every start.
 #pragma once
 
-#include <QDialog>
+#include "ui/tool_dialog.hpp"
 
 class QLabel;
 
@@ -9,7 +9,7 @@ namespace diskorra::ui {
 
 class PushButton;
 
-class TForm3 : public QDialog {
+class TForm3 : public ToolDialog {
     Q_OBJECT
 public:
     TForm3();
@@ -20,9 +20,6 @@ public slots:
     void Button1Click(); // Cancel
     void Button2Click(); // Accept
     void FormCreate();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     PushButton* Button1;
