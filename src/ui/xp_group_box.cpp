@@ -24,23 +24,32 @@ TXPGroupBox::TXPGroupBox(const QString& caption, QWidget* parent) : QGroupBox(ca
 void TXPGroupBox::setThemesEnabled(bool enabled) { themes = enabled; }
 bool TXPGroupBox::themesEnabled() { return themes; }
 
-void TXPGroupBox::paintEvent(QPaintEvent* event) {
-    // Themes also need a display of at least 16-bit colour.
-    if (!themes || depth() < 16) {
-        QGroupBox::paintEvent(event);
-        return;
-    }
+void TXPGroupBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QFontMetrics metrics(font());
     const int frameTop = metrics.height() / 2;
-    painter.setPen(kFrameColour);
-    painter.drawRoundedRect(QRectF(0.5, frameTop + 0.5, width() - 1.0, height() - frameTop - 1.0), kCornerRadius,
-                            kCornerRadius);
+    // Themes also need a display of at least 16-bit colour.
+    const bool themed = themes && depth() >= 16;
+    if (themed) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(kFrameColour);
+        painter.drawRoundedRect(QRectF(0.5, frameTop + 0.5, width() - 1.0, height() - frameTop - 1.0), kCornerRadius,
+                                kCornerRadius);
+    } else {
+        // The classic etched frame: a shadow line with a highlight line beside it.
+        const QRect frame(0, frameTop, width() - 2, height() - frameTop - 2);
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawRect(frame);
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawRect(frame.translated(1, 1));
+    }
     if (title().isEmpty()) return;
     const QRect captionRect(kCaptionLeft, 0, metrics.horizontalAdvance(title()) + 2 * kCaptionPadding, metrics.height());
     painter.fillRect(captionRect, palette().window());
-    painter.setPen(isEnabled() ? kCaptionColour : palette().color(QPalette::Disabled, QPalette::WindowText));
+    const QColor text = !isEnabled() ? palette().color(QPalette::Disabled, QPalette::WindowText)
+                        : themed     ? kCaptionColour
+                                     : palette().color(QPalette::WindowText);
+    painter.setPen(text);
     painter.drawText(captionRect, Qt::AlignCenter | Qt::TextSingleLine, title());
 }
 

@@ -1,5 +1,5 @@
 // TXPGroupBox: a captioned group box drawn in the XP style (rounded frame,
-// caption over the frame's top edge), or as a plain group box when themes are off.
+// caption over the frame's top edge), or as a plain etched one when themes are off.
 #pragma once
 
 #include <QGroupBox>

@@ -2,6 +2,8 @@
 // folder on every run, for comparing by eye with the laid-out windows.
 #include "ui_test_support.hpp"
 
+#include "ui/xp_group_box.hpp"
+
 #include <QDir>
 #include <QImage>
 #include <QTest>
@@ -14,13 +16,18 @@ class ScreenshotsTest : public QObject {
 private slots:
     void windows_data() {
         QTest::addColumn<QString>("file");
-        QTest::newRow("main") << "form1_main.png";
-        QTest::newRow("chooser") << "form2_dir_select.png";
-        QTest::newRow("disclaimer") << "form3_disclaimer.png";
-        QTest::newRow("console") << "form4_debug.png";
+        QTest::addColumn<bool>("themed");
+        QTest::newRow("main") << "form1_main.png" << true;
+        QTest::newRow("chooser") << "form2_dir_select.png" << true;
+        QTest::newRow("disclaimer") << "form3_disclaimer.png" << true;
+        QTest::newRow("console") << "form4_debug.png" << true;
+        // The group boxes as drawn where the XP style cannot apply.
+        QTest::newRow("main, plain groups") << "form1_main_plain.png" << false;
     }
     void windows() {
         QFETCH(QString, file);
+        QFETCH(bool, themed);
+        TXPGroupBox::setThemesEnabled(themed);
         TestProgram program({QStringLiteral("--debug")});
         ProgramWindows& w = *program.windows;
         QVERIFY(program.showMainWindow());
@@ -38,6 +45,7 @@ private slots:
         QVERIFY(shot->grab().save(path));
         const QImage saved(path);
         QCOMPARE(saved.size(), shot->size() * shot->devicePixelRatio());
+        TXPGroupBox::setThemesEnabled(true);
     }
 };
 
