@@ -61,7 +61,7 @@ std::vector<std::string> makeTree(const std::string& root, std::size_t totalMiB)
 }
 
 void plainCopy(const std::vector<std::string>& files, const std::string& out) {
-    std::vector<char> buffer(1 << 20);
+    std::vector<char> buffer(256 << 10); // the block size the builder copies in
     int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (o < 0) throw std::runtime_error("cannot create " + out);
     for (const std::string& f : files) {
@@ -114,14 +114,14 @@ int main(int argc, char** argv) {
         // Alternate the two and keep the best of each, so neither gains from going second.
         Timing build, copy;
         diskorra::NullReportSink sink;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             measure(copy, [&] { plainCopy(files, work + "/concat.bin"); });
             stdfs::remove(work + "/concat.bin");
             measure(build, [&] { diskorra::createISO(work + "/out.iso", root, sink); });
             stdfs::remove(work + "/out.iso");
         }
         const double mb = double(bytes) / (1 << 20);
-        std::printf("%zu files, %.0f MiB, best of 3 runs each\n", files.size(), mb);
+        std::printf("%zu files, %.0f MiB, best of 5 runs each\n", files.size(), mb);
         std::printf("plain copy : %6.2f s wall (%7.1f MiB/s), %6.2f s CPU\n", copy.wall, mb / copy.wall, copy.cpu);
         std::printf("image build: %6.2f s wall (%7.1f MiB/s), %6.2f s CPU\n", build.wall, mb / build.wall, build.cpu);
         std::printf("build / copy ratio: %.2f wall, %.2f CPU\n", build.wall / copy.wall, build.cpu / copy.cpu);

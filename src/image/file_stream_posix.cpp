@@ -152,8 +152,10 @@ std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
         throw ImageError(failure);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // Truncate only once the lock is held, so a held file is never emptied.
-    if (mode == OpenMode::Create && ::ftruncate(fd, 0) != 0) {
+    // Truncate only once the lock is held, so a held file is never emptied; and
+    // only a file that has data, since on ext4 truncating even an empty file
+    // makes its close flush everything written since.
+    if (mode == OpenMode::Create && (::fstat(fd, &st) != 0 || (st.st_size > 0 && ::ftruncate(fd, 0) != 0))) {
         ::close(fd);
         throw ImageError(failure);
     }
