@@ -266,7 +266,7 @@ private slots:
         click(qPrintable(button));
 
         QCOMPARE(program->dialogs.messages().size(), 1);
-        const Shown& report = program->dialogs.messages()[0];
+        const Shown report = program->dialogs.messages()[0];
         QCOMPARE(report.text, expected);
         QCOMPARE(report.caption, QStringLiteral("DISKORRA"));
         QCOMPARE(report.icon, MessageIcon::Stop);
