@@ -32,6 +32,4 @@ export LSAN_OPTIONS="suppressions=$DISKORRA_ROOT/scripts/lsan.supp:print_suppres
 
 configure_and_build "$dir" -DDISKORRA_SANITIZE=ON -DDISKORRA_UI="${DISKORRA_UI:-ON}"
 cd "$dir"
-# The >4 GiB build writes and reads several GiB through the same code paths the
-# small tests cover; under the sanitizers it only costs time, so it runs in ./test.sh alone.
-ctest --output-on-failure -j "$(nproc)" -LE large
+ctest --output-on-failure -j "$(nproc)"
