@@ -79,6 +79,9 @@ void ContentScan::scanDirectory(const std::string& path) {
     if (!id) throw ImageError("Cannot list directory " + path);
     if (std::find(ancestors_.begin(), ancestors_.end(), *id) != ancestors_.end())
         throw ImageError("Cannot add directory " + path + ": it contains itself through a symbolic link");
+    if (ancestors_.size() > format::kMaxDirectoryDepth)
+        throw ImageError("Cannot add directory " + path + ": it lies more than " +
+                         std::to_string(format::kMaxDirectoryDepth) + " directories below the content root");
 
     const std::uint32_t layer = ++table_.LayerCount;
     table_.Layers.resize(std::size_t(layer) + 1);

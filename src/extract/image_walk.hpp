@@ -4,6 +4,7 @@
 // without end. Every address read from the image is checked before use.
 #pragma once
 
+#include "image/format.hpp"
 #include "image/stream.hpp"
 
 #include <cstdint>
@@ -105,7 +106,7 @@ private:
 // let a small image expand without end; and nesting is limited.
 class TableRegistry {
 public:
-    static constexpr std::size_t kMaxDepth = 128;
+    static constexpr std::size_t kMaxDepth = format::kMaxDirectoryDepth;
 
     explicit TableRegistry(const ImageBounds& bounds) : bounds_(bounds) {}
 

@@ -2,6 +2,7 @@
 // plus the ISO 9660 descriptors that a built image carries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -44,6 +45,9 @@ inline constexpr std::int64_t kEntryAlignment = 4;
 inline constexpr std::uint16_t kNoLink = 0xFFFF;       // fill read as an entry
 inline constexpr std::int64_t kMaxLinkReach = 0xFFFF * 4; // farthest entry a u16 link can name
 inline constexpr std::uint8_t kTableFill = 0xFF;
+// Deepest directory below the root that is built or extracted; keeps a hostile
+// image from nesting without end, and the builder from making what cannot be read back.
+inline constexpr std::size_t kMaxDirectoryDepth = 128;
 inline constexpr std::uint8_t kDataFill = 0x00;
 
 // Attribute byte (Windows bit values).

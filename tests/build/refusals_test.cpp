@@ -119,6 +119,17 @@ INSTANTIATE_TEST_SUITE_P(
                         writeFile(r + "/full/t", "");
                     },
                     {"full"}},
+        RefusalCase{"a backslash in a name", [](const std::string& r) { writeFile(r + "/a\\b", ""); }, {"a\\b"}},
+        RefusalCase{"a colon in a directory name",
+                    [](const std::string& r) { makeDirs(r + "/x/c:d"); },
+                    {"x/c:d"}},
+        RefusalCase{"nesting deeper than an extraction accepts",
+                    [](const std::string& r) {
+                        std::string deep = r;
+                        for (int i = 0; i < 129; ++i) deep += "/d";
+                        makeDirs(deep);
+                    },
+                    {"d/d/d"}},
         RefusalCase{"no content root", [](const std::string& r) { stdfs::remove(r); }, {""}}),
     [](const auto& info) {
         std::string name;
