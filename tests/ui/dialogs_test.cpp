@@ -115,7 +115,7 @@ private slots:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("qt");
         QTest::newRow("patterns in the description") << "ISO File (*.ISO)|*.ISO" << "ISO File (*.ISO)";
-        QTest::newRow("patterns appended") << "Images|*.iso;*.xiso" << "Images (*.iso *.xiso)";
+        QTest::newRow("patterns appended") << "Images|*.iso;*.img" << "Images (*.iso *.img)";
         QTest::newRow("two filters") << "ISO File (*.ISO)|*.ISO|All|*" << "ISO File (*.ISO);;All (*)";
         QTest::newRow("description without patterns") << "ISO File" << "";
     }
