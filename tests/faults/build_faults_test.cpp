@@ -36,17 +36,6 @@ void writeContent(const TempDir& dir) {
     writeFile(dir / "root/sub/deeper/c", pattern(2048, 3));
 }
 
-struct FaultKind {
-    const char* name;
-    std::vector<StreamCall> CallTrace::*calls;
-    std::int64_t FaultBudget::*budget;
-};
-
-const FaultKind kFaultKinds[] = {
-    {"reads", &CallTrace::reads, &FaultBudget::readBytes},
-    {"writes", &CallTrace::writes, &FaultBudget::writeBytes},
-};
-
 TEST(BuildFaults, EveryFailedReadOrWriteEndsTheBuildWithAnErrorNamingTheFile) {
     TempDir dir;
     writeContent(dir);
@@ -165,28 +154,19 @@ TEST(BuildFaults, SourceShrinkingDuringTheCopyEndsTheBuild) {
         auto stream = openFileStream(path, mode);
         // The caller learns the size after this returns, so the file is cut after the first read.
         if (path != victim) return stream;
-        struct Shrinking final : Stream {
-            std::unique_ptr<Stream> inner;
+        struct Shrinking final : ForwardingStream {
+            using ForwardingStream::ForwardingStream;
             bool cut = false;
             std::size_t read(void* b, std::size_t n) override {
-                std::size_t got = inner->read(b, n);
+                std::size_t got = inner_->read(b, n);
                 if (!cut) {
                     cut = true;
-                    EXPECT_EQ(::truncate(inner->path().c_str(), 20000), 0);
+                    EXPECT_EQ(::truncate(inner_->path().c_str(), 20000), 0);
                 }
                 return got;
             }
-            std::size_t write(const void* b, std::size_t n) override { return inner->write(b, n); }
-            bool seek(std::int64_t p) override { return inner->seek(p); }
-            std::int64_t position() const override { return inner->position(); }
-            std::int64_t size() const override { return inner->size(); }
-            std::uint8_t attributes() const override { return inner->attributes(); }
-            const std::string& path() const override { return inner->path(); }
-            std::string lastError() const override { return inner->lastError(); }
         };
-        auto shrinking = std::make_unique<Shrinking>();
-        shrinking->inner = std::move(stream);
-        return std::unique_ptr<Stream>(std::move(shrinking));
+        return std::unique_ptr<Stream>(std::make_unique<Shrinking>(std::move(stream)));
     };
     NullReportSink sink;
     try {

@@ -40,17 +40,6 @@ const ImageCase kImages[] = {
     {"full_disc", Layout::Chain, format::kGamePartitionOffsets[2]},
 };
 
-struct FaultKind {
-    const char* name;
-    std::vector<StreamCall> CallTrace::*calls;
-    std::int64_t FaultBudget::*budget;
-};
-
-const FaultKind kFaultKinds[] = {
-    {"reads", &CallTrace::reads, &FaultBudget::readBytes},
-    {"writes", &CallTrace::writes, &FaultBudget::writeBytes},
-};
-
 class ExtractFaults : public ::testing::TestWithParam<ImageCase> {};
 void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
 

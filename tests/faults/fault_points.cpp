@@ -6,10 +6,10 @@
 namespace diskorra::test {
 namespace {
 
-class TracingStream final : public Stream {
+class TracingStream final : public ForwardingStream {
 public:
     TracingStream(std::unique_ptr<Stream> inner, std::shared_ptr<CallTrace> trace)
-        : inner_(std::move(inner)), trace_(std::move(trace)) {}
+        : ForwardingStream(std::move(inner)), trace_(std::move(trace)) {}
 
     std::size_t read(void* buffer, std::size_t count) override {
         std::size_t got = inner_->read(buffer, count);
@@ -21,12 +21,6 @@ public:
         log(trace_->writes, trace_->bytesWritten, put);
         return put;
     }
-    bool seek(std::int64_t position) override { return inner_->seek(position); }
-    std::int64_t position() const override { return inner_->position(); }
-    std::int64_t size() const override { return inner_->size(); }
-    std::uint8_t attributes() const override { return inner_->attributes(); }
-    const std::string& path() const override { return inner_->path(); }
-    std::string lastError() const override { return inner_->lastError(); }
 
 private:
     // Budgets count the bytes moved, so the running total does too (a read at the end moves fewer).
@@ -35,7 +29,6 @@ private:
         total += std::int64_t(moved);
     }
 
-    std::unique_ptr<Stream> inner_;
     std::shared_ptr<CallTrace> trace_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "image/report_sink.hpp"
 #include "image/stream.hpp"
+#include "support/failing_stream.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,23 @@
 #include <vector>
 
 namespace diskorra::test {
+
+// A stream that passes every call to the one it wraps; tests override what they alter.
+class ForwardingStream : public Stream {
+public:
+    explicit ForwardingStream(std::unique_ptr<Stream> inner) : inner_(std::move(inner)) {}
+    std::size_t read(void* buffer, std::size_t count) override { return inner_->read(buffer, count); }
+    std::size_t write(const void* buffer, std::size_t count) override { return inner_->write(buffer, count); }
+    bool seek(std::int64_t position) override { return inner_->seek(position); }
+    std::int64_t position() const override { return inner_->position(); }
+    std::int64_t size() const override { return inner_->size(); }
+    std::uint8_t attributes() const override { return inner_->attributes(); }
+    const std::string& path() const override { return inner_->path(); }
+    std::string lastError() const override { return inner_->lastError(); }
+
+protected:
+    std::unique_ptr<Stream> inner_;
+};
 
 struct StreamCall {
     std::string path;    // the stream's file
@@ -24,6 +42,18 @@ struct CallTrace {
     std::vector<StreamCall> writes;
     std::int64_t bytesRead = 0;
     std::int64_t bytesWritten = 0;
+};
+
+// Which calls a fault sweep makes fail, and the budget that does it.
+struct FaultKind {
+    const char* name;
+    std::vector<StreamCall> CallTrace::*calls;
+    std::int64_t FaultBudget::*budget;
+};
+
+inline const FaultKind kFaultKinds[] = {
+    {"reads", &CallTrace::reads, &FaultBudget::readBytes},
+    {"writes", &CallTrace::writes, &FaultBudget::writeBytes},
 };
 
 // Opens real file streams and logs every call on them into trace.
