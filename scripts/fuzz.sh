@@ -19,8 +19,9 @@ cmake --build "$dir" --target "${targets[@]}" -j "$(nproc)"
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-# Scratch images and extractions: in memory where /dev/shm exists, since every
-# input writes and removes files; here a target killed on a finding cannot leave them.
+# Scratch images and extractions live in memory where /dev/shm exists (every
+# input writes and removes files), in a folder removed on exit, even when a
+# target dies on a finding and cannot tidy up itself.
 scratch_parent=/dev/shm
 [ -d "$scratch_parent" ] && [ -w "$scratch_parent" ] || scratch_parent="$dir"
 export TMPDIR="$(mktemp -d "$scratch_parent/diskorra-fuzz.XXXXXX")"
