@@ -17,7 +17,7 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 void reportFailure(std::ostream& err, const std::string& text) {
-    err << kProgram << ": " << joinLines(text) << std::endl;
+    err << kProgram << ": " << printable(joinLines(text)) << std::endl;
 }
 
 } // namespace

@@ -33,6 +33,11 @@ public:
 // Message texts separate their lines with "\r"; a terminal line wants them joined.
 std::string joinLines(const std::string& text);
 
+// Text as the tool prints it: control characters (C0, DEL, and the C1 range that
+// names from an image can hold) become '?', so a name can neither break a line
+// nor drive the terminal.
+std::string printable(const std::string& text);
+
 // Fails with a text naming the path unless it is an existing regular file.
 void requireImageFile(const std::string& imagePath);
 

@@ -9,14 +9,6 @@ namespace diskorra::cli {
 
 namespace {
 
-// Image names may hold control characters: a newline would break the
-// one-entry-per-line output and an escape would drive the terminal, so they show as '?'.
-std::string printable(std::string text) {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return text;
-}
-
 void runList(const CliContext& context, const std::string& image) {
     requireImageFile(image);
     // Ten columns hold any u32 size, so the paths line up.

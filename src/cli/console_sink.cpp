@@ -70,7 +70,7 @@ void ConsoleSink::debugLog(const std::string& text) {
     if (!showTrace_) return;
     std::string onScreen = drawn_;
     clearLine();
-    err_ << text << '\n';
+    err_ << printable(text) << '\n';
     if (!onScreen.empty()) draw(onScreen);
     else err_.flush();
 }

@@ -20,8 +20,8 @@ public:
     ConsoleSink(const ConsoleSink&) = delete;
     ConsoleSink& operator=(const ConsoleSink&) = delete;
 
-    void setStatus(const std::string& text) override { status_ = text; }
-    void setDetail(const std::string& text) override { detail_ = text; }
+    void setStatus(const std::string& text) override { status_ = printable(text); }
+    void setDetail(const std::string& text) override { detail_ = printable(text); }
     void setProgressMax(int max) override { max_ = max; }
     void setProgressPosition(int position) override;
     void refresh() override;

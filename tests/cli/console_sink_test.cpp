@@ -131,6 +131,20 @@ TEST(ConsoleSink, TraceLinesGoToStderrAndTheProgressLineComesBackBelowThem) {
     EXPECT_EQ(test::screenLines(err.str()), expected);
 }
 
+TEST(ConsoleSink, ControlCharactersInNamesNeitherBreakTheLineNorReachTheTerminal) {
+    const std::string name = "two\nlines\x1b[2J\xC2\x9D"; // newline, escape, U+009D (OSC)
+    std::ostringstream err;
+    ConsoleSink sink(err, true, true, 80);
+    sink.setStatus("Extracting Files from XBox ISO...");
+    sink.setDetail("Extracting \"" + name + "\".");
+    sink.refresh();
+    sink.debugLog("==> processRoot: Filename     : " + name);
+    const std::vector<std::string> expected = {"==> processRoot: Filename     : two?lines?[2J?",
+                                               "Extracting Files from XBox ISO... | Extracting \"two?lines?[2J?\"."};
+    EXPECT_EQ(test::screenLines(err.str()), expected);
+    EXPECT_EQ(err.str().find('\x1b'), std::string::npos);
+}
+
 TEST(ConsoleSink, TraceWithoutATerminalIsPlainLines) {
     std::ostringstream err;
     ConsoleSink sink(err, false, true, 80);
@@ -171,6 +185,20 @@ TEST(JoinLines, JoinsLinesWithOneSpace) {
         {"", ""},
     };
     for (const auto& [given, expected] : cases) EXPECT_EQ(joinLines(given), expected) << given;
+}
+
+TEST(Printable, ShowsControlCharactersAsQuestionMarks) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain name.txt", "plain name.txt"},
+        {"a\tb\rc\nd", "a?b?c?d"},
+        {"esc\x1b[2J", "esc?[2J"},
+        {"del\x7F", "del?"},
+        {"c1 \xC2\x80 \xC2\x9D \xC2\x9F", "c1 ? ? ?"},                      // U+0080, U+009D, U+009F
+        {"kept \xC2\xA0\xC3\xA9\xE2\x82\xAC", "kept \xC2\xA0\xC3\xA9\xE2\x82\xAC"}, // NBSP, e-acute, euro
+        {"cut \xC2", "cut \xC2"},                                               // a lead byte at the end stays
+        {"", ""},
+    };
+    for (const auto& [given, expected] : cases) EXPECT_EQ(printable(given), expected) << given;
 }
 
 } // namespace

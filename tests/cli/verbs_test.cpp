@@ -310,11 +310,31 @@ TEST(CliList, NamesAreShownAsUtf8) {
 TEST(CliList, ControlCharactersInNamesCannotBreakLinesOrDriveTheTerminal) {
     TempDir temp;
     const std::string image = temp / "odd.iso";
-    makeImage({fileNode("two\nlines", "1"), fileNode("esc\x1b[2J", "22")}).writeTo(image);
+    // 0x9D has no Windows-1252 character and becomes U+009D, a C1 control (OSC).
+    makeImage({fileNode("two\nlines", "1"), fileNode("esc\x1b[2J", "22"), fileNode("osc\x9D" "2;t", "333")}).writeTo(image);
     CliResult r = runCliWith({"list", image});
     ASSERT_EQ(r.code, 0) << r.err;
-    const std::vector<std::string> expected = {"         1  two?lines", "         2  esc?[2J"};
+    const std::vector<std::string> expected = {"         1  two?lines", "         2  esc?[2J", "         3  osc?2;t"};
     EXPECT_EQ(lines(r.out), expected);
+}
+
+TEST(CliExtract, ControlCharactersInNamesLeaveTheProgressLineOneLine) {
+    TempDir temp;
+    const std::string image = temp / "odd.iso";
+    makeImage({fileNode("two\nlines", "1"), fileNode("esc\x1b[2J", "22")}).writeTo(image);
+    CliResult r = runCliWith({"extract", image, temp / "out"}, cli::TerminalInfo{true, 80});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("Extracting \"esc?[2J\"."), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find_first_of("\n\x1b"), std::string::npos) << r.err;
+    EXPECT_EQ(screenLines(r.err), std::vector<std::string>{""}) << "the line is blanked at the end";
+    EXPECT_EQ(readFile(temp / "out/esc\x1b[2J"), "22") << "the file keeps its real name";
+}
+
+TEST(CliFailures, ControlCharactersInAFailedPathAreShownAsQuestionMarks) {
+    TempDir temp;
+    CliResult r = runCliWith({"info", temp / "esc\x1b[2J.iso"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "diskorra-cli: No such image file: " + temp / "esc?[2J.iso" + "\n");
 }
 
 TEST(CliInfo, ShowsTheVolumeDescriptorOfPlainAndFullDiscImages) {
