@@ -40,6 +40,8 @@ public:
         while (done < count) {
             std::size_t want = count - done;
             if (want >= kBufferSize) {
+                // The buffer is spent and pos_ moves past it: its window must not outlive this read.
+                dropReadAhead();
                 ssize_t got = ::pread(fd_, out + done, want, pos_);
                 if (got < 0 && errno == EINTR) continue;
                 if (got <= 0) { noteError(got); break; }

@@ -81,6 +81,44 @@ TEST(FileStream, HeldFileCannotBeOpenedAgainInAnyMode) {
     }
 }
 
+// Small reads go through a read-ahead buffer and large ones around it; a seek
+// after any mix of them must still land on the file's own bytes.
+TEST(FileStream, SeeksAfterLargeReadsReadTheRightBytes) {
+    struct Step {
+        std::int64_t seekTo; // -1: read on from where the last read ended
+        std::size_t count;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const std::size_t big = 200000; // larger than any read-ahead
+    const Case cases[] = {
+        {"back a little after a large read that followed a small one", {{0, 4}, {-1, big}, {std::int64_t(big) - 10, 16}}},
+        {"back a little after two large reads", {{0, 4}, {-1, 70000}, {-1, big}, {270004 - 100, 50}}},
+        {"forward after a large read", {{100, 8}, {-1, big}, {std::int64_t(big) + 5000, 32}}},
+        {"back to the start after a large read", {{0, 1}, {-1, big}, {0, 64}}},
+    };
+    TempDir dir;
+    std::string content(400000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = char((i * 131 + i / 251) & 0xFF);
+    writeFile(dir / "f", content);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = openFileStream(dir / "f", OpenMode::Read);
+        for (const Step& step : c.steps) {
+            if (step.seekTo >= 0) {
+                ASSERT_TRUE(s->seek(step.seekTo));
+            }
+            const std::int64_t at = s->position();
+            std::string got(step.count, '\0');
+            ASSERT_EQ(s->read(got.data(), step.count), step.count);
+            EXPECT_TRUE(got == content.substr(std::size_t(at), step.count)) << "bytes read at " << at << " differ";
+            EXPECT_EQ(s->position(), at + std::int64_t(step.count));
+        }
+    }
+}
+
 TEST(FileStream, PositionsBeyondFourGigabytes) {
     TempDir dir;
     std::string path = dir / "sparse";
