@@ -28,7 +28,13 @@ void writeLE(Stream& s, std::uint32_t value, std::size_t n) {
 } // namespace
 
 void throwShortRead(const Stream& s) {
-    throw ImageError("Unexpected end of file " + s.path() + " at byte " + std::to_string(s.position()));
+    const std::string at = " at byte " + std::to_string(s.position());
+    // Short of the file's end, a short read is a failing disk, not a cut-off file.
+    if (s.position() < s.size()) {
+        std::string why = s.lastError();
+        throw ImageError("Cannot read file " + s.path() + at + (why.empty() ? "" : ": " + why));
+    }
+    throw ImageError("Unexpected end of file " + s.path() + at);
 }
 
 void throwShortWrite(const Stream& s) {

@@ -97,6 +97,21 @@ TEST(Codec, ShortReadsThrowNamingTheFile) {
     }
 }
 
+TEST(Codec, ReadFailingBeforeTheEndIsNotCalledTheEndOfTheFile) {
+    TempDir dir;
+    writeFile(dir / "in", std::string(16, 'x'));
+    auto budget = std::make_shared<test::FaultBudget>();
+    budget->readBytes = 6;
+    auto s = test::failingOpener(budget)(dir / "in", OpenMode::Read);
+    readU32(*s);
+    try {
+        readU32(*s);
+        FAIL() << "a failed read succeeded";
+    } catch (const ImageError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot read file " + (dir / "in") + " at byte 6: injected read failure");
+    }
+}
+
 TEST(Codec, ShortWriteThrowsNamingTheFileAndTheReason) {
     TempDir dir;
     auto budget = std::make_shared<test::FaultBudget>();
