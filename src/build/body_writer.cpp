@@ -12,8 +12,6 @@
 namespace diskorra {
 namespace {
 
-constexpr std::int64_t kMaxSector = 0xFFFFFFFF;
-constexpr std::int64_t kMaxFileSize = 0xFFFFFFFF;
 // Chunks read per block: large reads and writes, progress still per chunk.
 constexpr std::int64_t kChunksPerBlock = 16;
 
@@ -32,7 +30,7 @@ bool allZero(const unsigned char* data, std::size_t n) {
 
 std::uint32_t BodyWriter::currentSector() const {
     std::int64_t sector = image_.position() / format::kSectorSize;
-    if (sector > kMaxSector)
+    if (sector > format::kMaxSector)
         throw ImageError("Cannot write " + image_.path() + ": the content does not fit below sector 2^32");
     return std::uint32_t(sector);
 }
@@ -81,7 +79,7 @@ void BodyWriter::writeFileData(tFILE& file) {
 
     std::unique_ptr<Stream> source = open_(file.Path, OpenMode::Read);
     const std::int64_t size = source->size();
-    if (size > kMaxFileSize)
+    if (size > format::kMaxFileSize)
         throw ImageError("Cannot add " + file.Path + ": files of 4 GiB or more do not fit in an image");
     if (size > 0) {
         copyData(*source, size);

@@ -10,8 +10,6 @@
 namespace diskorra {
 namespace {
 
-constexpr std::uint64_t kMaxFileSize = 0xFFFFFFFFull; // the entry's size field is a u32
-
 std::int64_t entryLength(const tFILE& f) {
     std::int64_t length = format::kEntryName + std::int64_t(f.ImageName.size());
     return (length + format::kEntryAlignment - 1) / format::kEntryAlignment * format::kEntryAlignment;
@@ -56,7 +54,7 @@ std::vector<tFILE> ContentScan::listEntries(const std::string& path) const {
             f.Attributes = format::kAttrDirectory;
             break;
         case fs::EntryKind::File:
-            if (e.size > kMaxFileSize)
+            if (e.size > std::uint64_t(format::kMaxFileSize))
                 throw ImageError("Cannot add " + f.Path + ": files of 4 GiB or more do not fit in an image");
             f.ScanSize = e.size;
             f.Attributes = format::kAttrArchive;

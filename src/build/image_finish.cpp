@@ -57,7 +57,7 @@ Sector isoPrimaryVolumeDescriptor(std::uint32_t volumeSpace) {
 
 void writeDescriptors(Stream& image, std::uint32_t rootSize, std::uint64_t fileTime, std::int64_t imageSize) {
     const std::int64_t volumeSpace = imageSize / format::kSectorSize;
-    if (volumeSpace > 0xFFFFFFFF) throw ImageError("Cannot write " + image.path() + ": the image is too large");
+    if (volumeSpace > format::kMaxSector) throw ImageError("Cannot write " + image.path() + ": the image is too large");
     const Sector xbox = xboxVolumeDescriptor(rootSize, fileTime);
     writeAt(image, format::kVolumeDescriptorOffset, xbox.data(), xbox.size());
     const Sector pvd = isoPrimaryVolumeDescriptor(std::uint32_t(volumeSpace));

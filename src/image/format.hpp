@@ -13,6 +13,11 @@ inline constexpr std::int64_t kCopyChunk = 16384;        // unit of copying and 
 inline constexpr std::int64_t kProgressEveryChunks = 20; // the bar moves once per 20 chunks
 inline constexpr std::int64_t kImageSizeMultiple = 65536;
 
+// Sector numbers and sizes are u32 fields: the largest file an entry can record,
+// and the last sector a field can name.
+inline constexpr std::int64_t kMaxFileSize = 0xFFFFFFFF;
+inline constexpr std::int64_t kMaxSector = 0xFFFFFFFF;
+
 // Byte offset of a sector, always in 64 bits so images past 2 GiB work.
 constexpr std::int64_t sectorOffset(std::uint32_t sector) { return std::int64_t(sector) * kSectorSize; }
 
