@@ -7,6 +7,21 @@
 namespace diskorra {
 namespace {
 
+[[noreturn]] void throwShortRead(const Stream& s) {
+    const std::string at = " at byte " + std::to_string(s.position());
+    // Short of the file's end, a short read is a failing disk, not a cut-off file.
+    if (s.position() < s.size()) {
+        std::string why = s.lastError();
+        throw ImageError("Cannot read file " + s.path() + at + (why.empty() ? "" : ": " + why));
+    }
+    throw ImageError("Unexpected end of file " + s.path() + at);
+}
+
+[[noreturn]] void throwShortWrite(const Stream& s) {
+    std::string why = s.lastError();
+    throw ImageError("Cannot write to file " + s.path() + (why.empty() ? "" : ": " + why));
+}
+
 void readExact(Stream& s, void* buffer, std::size_t n) {
     if (s.read(buffer, n) != n) throwShortRead(s);
 }
@@ -26,21 +41,6 @@ void writeLE(Stream& s, std::uint32_t value, std::size_t n) {
 }
 
 } // namespace
-
-void throwShortRead(const Stream& s) {
-    const std::string at = " at byte " + std::to_string(s.position());
-    // Short of the file's end, a short read is a failing disk, not a cut-off file.
-    if (s.position() < s.size()) {
-        std::string why = s.lastError();
-        throw ImageError("Cannot read file " + s.path() + at + (why.empty() ? "" : ": " + why));
-    }
-    throw ImageError("Unexpected end of file " + s.path() + at);
-}
-
-void throwShortWrite(const Stream& s) {
-    std::string why = s.lastError();
-    throw ImageError("Cannot write to file " + s.path() + (why.empty() ? "" : ": " + why));
-}
 
 std::uint8_t readU8(Stream& s) { return static_cast<std::uint8_t>(readLE(s, 1)); }
 std::uint16_t readU16(Stream& s) { return static_cast<std::uint16_t>(readLE(s, 2)); }

@@ -28,8 +28,4 @@ void padTo(Stream& s, std::int64_t multiple, std::uint8_t fill);
 // The reader's alignment after a name: moves forward to the next multiple of 4 without reading.
 void skipAlign4(Stream& s);
 
-// Throw the codec's errors; exposed for callers that move bulk data themselves.
-[[noreturn]] void throwShortRead(const Stream& s);
-[[noreturn]] void throwShortWrite(const Stream& s);
-
 } // namespace diskorra
