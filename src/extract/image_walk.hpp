@@ -126,7 +126,7 @@ private:
     std::vector<std::int64_t> active_;      // starts of the tables being walked, outermost first
 };
 
-// A directory path for messages: "the root directory" or "\"a/b\"".
+// A directory path for messages: "the root directory" or "directory \"a/b\"".
 std::string describeDirectory(const std::string& dirPath);
 
 } // namespace diskorra
