@@ -11,7 +11,6 @@
 #include "ui/window_setup.hpp"
 #include "ui/xp_group_box.hpp"
 
-
 namespace diskorra::ui {
 
 TForm2::TForm2(TForm1& mainWindow, Dialogs& dialogs) : mainWindow_(mainWindow), dialogs_(dialogs) {

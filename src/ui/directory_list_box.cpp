@@ -73,7 +73,6 @@ bool TDirectoryListBox::setDirectory(const QString& path) {
     directory_ = full;
     lastOnDrive_[drive_] = full;
     reread();
-    emit directoryChanged(directory_);
     return true;
 }
 

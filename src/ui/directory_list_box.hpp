@@ -37,9 +37,6 @@ public:
     static constexpr int kPathRole = Qt::UserRole;
     static constexpr int kLevelRole = Qt::UserRole + 1;
 
-signals:
-    void directoryChanged(const QString& directory);
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -22,7 +22,6 @@ constexpr int kCaptionPadding = 2;
 TXPGroupBox::TXPGroupBox(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
 
 void TXPGroupBox::setThemesEnabled(bool enabled) { themes = enabled; }
-bool TXPGroupBox::themesEnabled() { return themes; }
 
 void TXPGroupBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);

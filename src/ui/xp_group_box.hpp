@@ -13,7 +13,6 @@ public:
 
     // Program-wide, like the platform's theme switch; on by default.
     static void setThemesEnabled(bool enabled);
-    static bool themesEnabled();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
