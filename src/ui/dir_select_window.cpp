@@ -53,7 +53,10 @@ void TForm2::Button2Click() {
     close();
 }
 
-void TForm2::DriveComboBox1Change() { DirectoryListBox1->setDrive(DriveComboBox1->drive()); }
+void TForm2::DriveComboBox1Change() {
+    // A drive that cannot be entered leaves the list where it was, so the box goes back to the list's drive.
+    if (!DirectoryListBox1->setDrive(DriveComboBox1->drive())) DriveComboBox1->setDrive(DirectoryListBox1->drive());
+}
 
 void TForm2::Button3Click() {
     const QString name =

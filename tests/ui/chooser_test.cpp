@@ -277,6 +277,24 @@ private slots:
         QCOMPARE(qs(fs::currentDirectory()), root + "/a");
     }
 
+    // A drive that cannot be entered (unmounted since, or refused) leaves the
+    // list where it was, and the box names the list's drive again.
+    void driveThatCannotBeEntered() {
+        auto program = startIn(root + "/a");
+        TForm2& chooser = program->windows->form2;
+        auto* drives = control<TDriveComboBox>(chooser, "DriveComboBox1");
+        auto* list = control<TDirectoryListBox>(chooser, "DirectoryListBox1");
+        const QString home = drives->drive();
+        const QString gone = root + "/unmounted";
+        drives->addItem(gone);
+
+        drives->setDrive(gone);
+        QCOMPARE(list->drive(), home);
+        QCOMPARE(list->directory(), root + "/a");
+        QCOMPARE(drives->drive(), home);
+        QCOMPARE(qs(fs::currentDirectory()), root + "/a");
+    }
+
     void createDirectory_data() {
         QTest::addColumn<QString>("answer"); // null: Cancel in the input box
         QTest::addColumn<QString>("created");
