@@ -10,7 +10,7 @@ DISKORRA_PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   fonts-wine fonts-dejavu-core
   xvfb xauth
-  clang libclang-rt-14-dev
+  clang libclang-rt-dev   # the runtimes (libFuzzer, sanitizers) of whichever clang the release has
 )
 
 install_missing_packages() {
