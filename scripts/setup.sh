@@ -9,7 +9,6 @@ DISKORRA_PACKAGES=(
   libcli11-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   fonts-wine fonts-dejavu-core
-  xvfb xauth
   clang libclang-rt-dev   # the runtimes (libFuzzer, sanitizers) of whichever clang the release has
 )
 
