@@ -45,6 +45,8 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     // Verbs run inside parse(), after the whole command line was accepted.
     try {
         app.parse(argc, argv);
+        // A listing cut short by a full disk or a closed stdout is no success.
+        if (!out.flush()) throw CliError("Cannot write to standard output");
         return 0;
     } catch (const CLI::ParseError& e) {
         int code = app.exit(e, out, err);

@@ -1,10 +1,13 @@
 // Command-line parsing, exit codes and how failures are reported.
 #include "cli_run.hpp"
 #include "image/fs.hpp"
+#include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <streambuf>
 #include <vector>
 
 namespace diskorra::test {
@@ -87,6 +90,35 @@ TEST(CliFailures, MissingInputsExitWithOneAndNameThePath) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(fs::directoryExists(temp / "nowhere")) << "a failed extract creates no target";
+}
+
+// Takes nothing: every write fails, as on a full disk.
+class FullStreamBuf : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(CliFailures, OutputThatCannotBeWrittenIsAFailure) {
+    TempDir temp;
+    MadeImage made = makeImage({fileNode("a.bin", "abc"), dirNode("d", {})});
+    const std::string image = temp / "game.iso";
+    made.writeTo(image);
+    const std::vector<std::vector<std::string>> cases = {
+        {"list", image},
+        {"info", image},
+        {"extract", image, temp / "out"},
+    };
+    for (const auto& args : cases) {
+        std::vector<const char*> argv{"diskorra-cli"};
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        FullStreamBuf full;
+        std::ostream out(&full);
+        std::ostringstream err;
+        int code = cli::runCli(static_cast<int>(argv.size()), argv.data(), out, err);
+        EXPECT_EQ(code, 1) << args[0];
+        EXPECT_EQ(err.str(), "diskorra-cli: Cannot write to standard output\n") << args[0];
+    }
 }
 
 TEST(CliFailures, BuildingFromTheRootDirectoryNeedsAnImageName) {
