@@ -3,6 +3,7 @@
 //
 //   bench_build [work-dir] [MiB]     (defaults: a fresh folder under /tmp, 1024)
 #include "build/create_iso.hpp"
+#include "random_data.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -21,26 +22,6 @@ namespace {
 namespace stdfs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Random-looking bytes, so that no chunk is all zeros and nothing is skipped.
-void fillFile(const std::string& path, std::size_t size, std::uint64_t seed) {
-    std::vector<std::uint64_t> block(1 << 17);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw std::runtime_error("cannot create " + path);
-    std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
-    for (std::size_t done = 0; done < size;) {
-        for (auto& w : block) {
-            x ^= x << 13;
-            x ^= x >> 7;
-            x ^= x << 17;
-            w = x;
-        }
-        std::size_t n = std::min(size - done, block.size() * sizeof block[0]);
-        std::fwrite(block.data(), 1, n, f);
-        done += n;
-    }
-    std::fclose(f);
-}
-
 // Eight directories, each with big files making up the bulk and a hundred small ones.
 std::vector<std::string> makeTree(const std::string& root, std::size_t totalMiB) {
     std::vector<std::string> files;
@@ -54,7 +35,7 @@ std::vector<std::string> makeTree(const std::string& root, std::size_t totalMiB)
     }
     for (const std::string& f : files) {
         const bool big = f.find("/big") != std::string::npos;
-        fillFile(f, big ? std::size_t(16) << 20 : std::size_t(1 + seed * 7919 % 65536), seed);
+        bench::fillRandomFile(f, big ? std::size_t(16) << 20 : std::size_t(1 + seed * 7919 % 65536), seed);
         ++seed;
     }
     return files;

@@ -7,6 +7,7 @@
 //   --quick: 1 000 / 10 000 files and CLI images of 64 MiB .. 1 GiB (the 4.5 GiB image stays)
 //   DISKORRA_CLI=path   the diskorra-cli to measure (default: ../src/cli/diskorra-cli beside this program)
 #include "build/create_iso.hpp"
+#include "random_data.hpp"
 #include "extract/extract_iso.hpp"
 
 #include <fcntl.h>
@@ -84,26 +85,6 @@ void writeBytes(const std::string& path, const std::string& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
         throw std::runtime_error("cannot write " + path);
-    ::close(fd);
-}
-
-// Random-looking bytes (never an all-zero chunk, so nothing becomes a hole).
-void fillFile(const std::string& path, std::uint64_t size, std::uint64_t seed) {
-    std::vector<std::uint64_t> block(1 << 17);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) throw std::runtime_error("cannot create " + path);
-    std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
-    for (std::uint64_t done = 0; done < size;) {
-        for (auto& w : block) {
-            x ^= x << 13;
-            x ^= x >> 7;
-            x ^= x << 17;
-            w = x;
-        }
-        const std::size_t n = std::size_t(std::min<std::uint64_t>(size - done, block.size() * sizeof block[0]));
-        if (::write(fd, block.data(), n) != ssize_t(n)) throw std::runtime_error("cannot write " + path);
-        done += n;
-    }
     ::close(fd);
 }
 
@@ -214,7 +195,7 @@ int cliMemory(const std::string& work, const std::string& cli, const std::vector
         std::uint64_t left = mib * kMiB;
         for (int i = 0; left > 0; ++i) {
             const std::uint64_t size = std::min<std::uint64_t>(left, 1024 * kMiB);
-            fillFile(root + (i % 2 ? "/sub/part" : "/part") + std::to_string(i), size, std::uint64_t(i) + 1);
+            bench::fillRandomFile(root + (i % 2 ? "/sub/part" : "/part") + std::to_string(i), size, std::uint64_t(i) + 1);
             left -= size;
         }
         const Measured build = runProgram({cli, "-q", "build", root, image});
