@@ -25,6 +25,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -119,6 +120,18 @@ void makeManyFiles(const std::string& root, int files, int dirs) {
     }
 }
 
+// Builds root into image, then extracts image into out, each step in a child of its own.
+std::pair<Measured, Measured> buildThenExtract(const std::string& root, const std::string& image, const std::string& out) {
+    diskorra::NullReportSink sink;
+    const Measured build = inChild("build", [&] {
+        diskorra::createISO(image, root, sink);
+        return 0;
+    });
+    stdfs::create_directories(out);
+    const Measured extract = inChild("extract", [&] { return diskorra::extractISO(image, out, sink) ? 0 : 1; });
+    return {build, extract};
+}
+
 int manyFiles(const std::string& work, const std::vector<int>& counts) {
     std::printf("\n## Many small files (100 files per directory)\n\n");
     std::printf("| files | dirs | build s | build us/file | build peak MiB | extract s | extract us/file | extract peak MiB |\n");
@@ -128,13 +141,7 @@ int manyFiles(const std::string& work, const std::vector<int>& counts) {
         const int dirs = files / 100;
         const std::string root = work + "/many", image = work + "/many.iso", out = work + "/many-out";
         makeManyFiles(root, files, dirs);
-        diskorra::NullReportSink sink;
-        const Measured build = inChild("build", [&] {
-            diskorra::createISO(image, root, sink);
-            return 0;
-        });
-        stdfs::create_directories(out);
-        const Measured extract = inChild("extract", [&] { return diskorra::extractISO(image, out, sink) ? 0 : 1; });
+        const auto [build, extract] = buildThenExtract(root, image, out);
         const std::uint64_t extracted = countFiles(out);
         if (extracted != std::uint64_t(files)) {
             std::fprintf(stderr, "extracted %llu files of %d\n", static_cast<unsigned long long>(extracted), files);
@@ -162,13 +169,7 @@ int pastFourGiB(const std::string& work, std::uint64_t bigFiles) {
     for (std::uint64_t i = 0; i < bigFiles; ++i) sparseFile(root + "/big" + std::to_string(i) + ".bin", 1536 * kMiB);
     stdfs::create_directories(root + "/zz-after");
     for (int i = 0; i < 3; ++i) writeBytes(root + "/zz-after/tail" + std::to_string(i), "tail file " + std::to_string(i));
-    diskorra::NullReportSink sink;
-    const Measured build = inChild("build", [&] {
-        diskorra::createISO(image, root, sink);
-        return 0;
-    });
-    stdfs::create_directories(out);
-    const Measured extract = inChild("extract", [&] { return diskorra::extractISO(image, out, sink) ? 0 : 1; });
+    const auto [build, extract] = buildThenExtract(root, image, out);
     const std::uint64_t imageSize = stdfs::file_size(image);
     bool same = true;
     for (std::uint64_t i = 0; i < bigFiles; ++i)
