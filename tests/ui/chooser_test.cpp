@@ -21,8 +21,6 @@ namespace {
 
 enum class Close { Accept, Cancel, CloseBox };
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
 QStringList entryTexts(const TDirectoryListBox& list) {
     QStringList texts;
     for (int i = 0; i < list.count(); ++i) texts << list.item(i)->text();

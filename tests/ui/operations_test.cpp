@@ -31,8 +31,6 @@ const QString kWaiting = QStringLiteral("Waiting for User-Interaction.");
 const QString kExtracted = QStringLiteral("ISO File successfully extracted.");
 const QString kCreated = QStringLiteral("ISO File successfully created.");
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
 // Which of the ten controls are enabled, e.g. "1111111111".
 QString enabledStates(QWidget& form1) {
     QString states;

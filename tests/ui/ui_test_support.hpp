@@ -5,6 +5,7 @@
 #include "scripted_dialogs.hpp"
 #include "ui/program_windows.hpp"
 
+#include <QString>
 #include <QStringList>
 #include <QWidget>
 
@@ -44,5 +45,7 @@ public:
 private:
     std::string saved_;
 };
+
+inline QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 } // namespace diskorra::ui::test
