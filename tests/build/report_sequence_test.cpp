@@ -2,7 +2,7 @@
 // and the progress bar's moves while files of various sizes are copied.
 #include "build/create_iso.hpp"
 #include "build_support.hpp"
-#include "extract/recording_sink.hpp"
+#include "support/recording_sink.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // a chain-layout image, progress in 16384-byte chunks, and the notice for a
 // file that is not an image.
 #include "extract/extract_iso.hpp"
-#include "extract/recording_sink.hpp"
+#include "support/recording_sink.hpp"
 #include "image/format.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
