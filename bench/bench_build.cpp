@@ -2,7 +2,7 @@
 // against a plain copy of the same files concatenated into one file.
 //
 //   bench_build [work-dir] [MiB]     (defaults: a fresh folder under /tmp, 1024)
-#include "build/create_iso.hpp"
+#include "builder/create_iso.hpp"
 #include "random_data.hpp"
 
 #include <algorithm>

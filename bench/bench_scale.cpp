@@ -6,7 +6,7 @@
 //   bench_scale [work-dir] [--quick]    (default: a fresh folder under /tmp)
 //   --quick: 1 000 / 10 000 files and CLI images of 64 MiB .. 1 GiB (the 4.5 GiB image stays)
 //   DISKORRA_CLI=path   the diskorra-cli to measure (default: ../src/cli/diskorra-cli beside this program)
-#include "build/create_iso.hpp"
+#include "builder/create_iso.hpp"
 #include "random_data.hpp"
 #include "extract/extract_iso.hpp"
 

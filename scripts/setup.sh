@@ -3,18 +3,25 @@
 # configures and builds into build/. Sourced by test.sh and run.sh.
 set -euo pipefail
 
-DISKORRA_PACKAGES=(
+# What the desktop program and the command-line tool need to build and run.
+DISKORRA_PROGRAM_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  libgtest-dev libgmock-dev
   libcli11-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   fonts-wine fonts-dejavu-core
+)
+# What the tests, the sanitizer run and the fuzz targets need on top.
+DISKORRA_TEST_PACKAGES=(
+  libgtest-dev libgmock-dev
   clang libclang-rt-dev   # the runtimes (libFuzzer, sanitizers) of whichever clang the release has
 )
 
+# install_missing_packages [program]: everything, or only what the program needs.
 install_missing_packages() {
+  local wanted=("${DISKORRA_PROGRAM_PACKAGES[@]}")
+  [ "${1:-}" = program ] || wanted+=("${DISKORRA_TEST_PACKAGES[@]}")
   local missing=()
-  for p in "${DISKORRA_PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

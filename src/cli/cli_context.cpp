@@ -1,7 +1,7 @@
 // Helpers every verb of the command-line tool uses.
 #include "cli/cli_context.hpp"
 
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 // The build verb: a directory tree into an image.
-#include "build/create_iso.hpp"
+#include "builder/create_iso.hpp"
 #include "cli/commands.hpp"
 #include "cli/console_sink.hpp"
 #include "cli/default_paths.hpp"
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "cli/console_sink.hpp"
 #include "cli/default_paths.hpp"
 #include "extract/extract_iso.hpp"
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 
 #include <filesystem>
 #include <memory>

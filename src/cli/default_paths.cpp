@@ -2,7 +2,7 @@
 #include "cli/default_paths.hpp"
 
 #include "cli/cli_context.hpp"
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 
 #include <filesystem>
 

@@ -2,10 +2,10 @@
 // which recreates every directory and file of the image under the target.
 #include "extract/extract_iso.hpp"
 
-#include "extract/image_walk.hpp"
+#include "image/image_walk.hpp"
 #include "image/codec.hpp"
 #include "image/format.hpp"
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 #include "image/image_error.hpp"
 
 #include <algorithm>

@@ -1,8 +1,9 @@
 // Listing and inspection of an image through the same checked walk as extraction.
+#include "host/file_stream.hpp"
 #include "extract/image_reader.hpp"
 
-#include "extract/image_walk.hpp"
-#include "image/fs.hpp"
+#include "image/image_walk.hpp"
+#include "host/fs.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
 

@@ -1,7 +1,7 @@
 // TForm2: layout and handlers of the directory chooser.
 #include "ui/dir_select_window.hpp"
 
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/directory_list_box.hpp"
 #include "ui/drive_combo_box.hpp"

@@ -1,7 +1,7 @@
 // The directory list: its entries, opening them, and the drive it is on.
 #include "ui/directory_list_box.hpp"
 
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 
 #include <QDir>
 #include <QKeyEvent>

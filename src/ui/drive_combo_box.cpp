@@ -1,7 +1,7 @@
 // The drive list, read once when the box is made.
 #include "ui/drive_combo_box.hpp"
 
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 
 #include <QStyle>
 

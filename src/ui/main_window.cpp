@@ -1,9 +1,9 @@
 // TForm1: layout, the Browse handlers, both operations and the ReportSink.
 #include "ui/main_window.hpp"
 
-#include "build/create_iso.hpp"
+#include "builder/create_iso.hpp"
 #include "extract/extract_iso.hpp"
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 #include "ui/debug_window.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/dir_select_window.hpp"

@@ -1,6 +1,6 @@
 // Command-line parsing, exit codes and how failures are reported.
 #include "cli_run.hpp"
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 

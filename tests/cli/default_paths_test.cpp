@@ -1,7 +1,7 @@
 // Default output paths of extract and build.
 #include "cli/cli_context.hpp"
 #include "cli/default_paths.hpp"
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>

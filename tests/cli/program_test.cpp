@@ -1,6 +1,6 @@
 // The diskorra-cli program itself: exit codes, and the progress line only when
 // stderr is a terminal (a pseudo-terminal here) and never when it is a file.
-#include "build/create_iso.hpp"
+#include "builder/create_iso.hpp"
 #include "cli_run.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"

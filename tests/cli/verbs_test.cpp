@@ -1,8 +1,8 @@
 // Each verb end to end on small images, in-process.
-#include "build/create_iso.hpp"
+#include "builder/create_iso.hpp"
 #include "cli_run.hpp"
 #include "extract/extract_iso.hpp"
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 

@@ -1,6 +1,7 @@
 // Corrupt and hostile images: each case is a small image with one field
 // broken, and must end in an ImageError naming the problem and the image,
 // never a hang, a crash or a file reported as extracted when it was not.
+#include "host/file_stream.hpp"
 #include "extract/extract_iso.hpp"
 #include "extract/image_reader.hpp"
 #include "image/format.hpp"

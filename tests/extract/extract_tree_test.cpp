@@ -1,5 +1,6 @@
 // Extraction recreates exactly the tree that went into an image: both table
 // layouts, full-disc images, names, attributes, and an existing target.
+#include "host/file_stream.hpp"
 #include "extract/extract_iso.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"

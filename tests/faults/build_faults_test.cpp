@@ -1,7 +1,8 @@
 // The build under failing streams and changing sources: every failure ends
 // the build with an ImageError naming the file concerned, every stream is
 // closed, and nothing claims success.
-#include "build/create_iso.hpp"
+#include "host/file_stream.hpp"
+#include "builder/create_iso.hpp"
 #include "faults/fault_points.hpp"
 #include "image/image_error.hpp"
 #include "support/failing_stream.hpp"

@@ -5,7 +5,7 @@
 #include "extract/extract_iso.hpp"
 #include "faults/fault_points.hpp"
 #include "image/format.hpp"
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 #include "image/image_error.hpp"
 #include "support/failing_stream.hpp"
 #include "support/image_maker.hpp"

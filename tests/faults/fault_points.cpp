@@ -1,3 +1,4 @@
+#include "host/file_stream.hpp"
 #include "faults/fault_points.hpp"
 
 #include <algorithm>

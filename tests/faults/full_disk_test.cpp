@@ -2,10 +2,10 @@
 // test takes a build's image or an extraction's files. Both end with an
 // ImageError naming the file that did not fit, close every stream and claim
 // no success. Needs root and the right to mount; skipped, saying why, elsewhere.
-#include "build/create_iso.hpp"
+#include "builder/create_iso.hpp"
 #include "extract/extract_iso.hpp"
 #include "faults/fault_points.hpp"
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 #include "image/image_error.hpp"
 #include "support/failing_stream.hpp"
 #include "support/image_maker.hpp"

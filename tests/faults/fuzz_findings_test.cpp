@@ -1,6 +1,6 @@
 // Images that fuzzing found mishandled, each remade small with the image maker.
 #include "extract/extract_iso.hpp"
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 #include "image/image_error.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"

@@ -1,5 +1,6 @@
 // The little-endian codec: field reads and writes, padding, the reader's
 // alignment skip, and the errors of reads and writes that come up short.
+#include "host/file_stream.hpp"
 #include "image/codec.hpp"
 #include "image/image_error.hpp"
 #include "support/failing_stream.hpp"

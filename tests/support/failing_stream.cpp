@@ -1,3 +1,4 @@
+#include "host/file_stream.hpp"
 #include "support/failing_stream.hpp"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // come up short once the budget shared by all streams of one opener is spent.
 #pragma once
 
-#include "image/stream.hpp"
+#include "host/file_stream.hpp"
 
 #include <cstdint>
 #include <memory>

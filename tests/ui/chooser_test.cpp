@@ -2,7 +2,7 @@
 // directory chooser's answers, its directory list and drives, and directory creation.
 #include "ui_test_support.hpp"
 
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/directory_list_box.hpp"
 #include "ui/drive_combo_box.hpp"

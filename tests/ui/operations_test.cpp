@@ -3,8 +3,8 @@
 // console's trace, and the sink's painting.
 #include "ui_test_support.hpp"
 
-#include "image/fs.hpp"
-#include "image/stream.hpp"
+#include "host/fs.hpp"
+#include "host/file_stream.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 

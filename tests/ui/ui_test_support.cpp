@@ -1,7 +1,7 @@
 // Shared helpers of the window tests.
 #include "ui_test_support.hpp"
 
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 #include "ui/ui_fonts.hpp"
 
 #include <QApplication>

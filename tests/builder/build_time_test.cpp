@@ -1,7 +1,7 @@
 // The time in a built image: local time converted to a UTC FILETIME, the
 // clock at the build, or SOURCE_DATE_EPOCH for reproducible builds.
-#include "build/build_time.hpp"
-#include "build/create_iso.hpp"
+#include "builder/build_time.hpp"
+#include "builder/create_iso.hpp"
 #include "build_support.hpp"
 #include "support/temp_dir.hpp"
 

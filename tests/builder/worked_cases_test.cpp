@@ -1,6 +1,6 @@
 // Built images compared byte for byte with the layout the format requires,
 // and the placement rules for empty files, empty directories and full sectors.
-#include "build/create_iso.hpp"
+#include "builder/create_iso.hpp"
 #include "build_support.hpp"
 #include "support/temp_dir.hpp"
 

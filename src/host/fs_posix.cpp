@@ -1,5 +1,5 @@
 // POSIX implementation of the file-system platform layer.
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 
 #include "image/cp1252.hpp"
 #include "image/format.hpp"

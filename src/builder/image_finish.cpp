@@ -1,5 +1,5 @@
 // The second pass: volume descriptors and the link fix-up of every table.
-#include "build/image_finish.hpp"
+#include "builder/image_finish.hpp"
 
 #include "image/codec.hpp"
 #include "image/format.hpp"

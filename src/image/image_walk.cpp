@@ -1,4 +1,4 @@
-#include "extract/image_walk.hpp"
+#include "image/image_walk.hpp"
 
 #include "image/codec.hpp"
 #include "image/format.hpp"

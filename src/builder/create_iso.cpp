@@ -1,14 +1,14 @@
 // The build driver: scan, first pass (header area and body), second pass
 // (descriptors and links).
-#include "build/create_iso.hpp"
+#include "builder/create_iso.hpp"
 
-#include "build/body_writer.hpp"
-#include "build/build_time.hpp"
-#include "build/content_scan.hpp"
-#include "build/image_finish.hpp"
+#include "builder/body_writer.hpp"
+#include "builder/build_time.hpp"
+#include "builder/content_scan.hpp"
+#include "builder/image_finish.hpp"
 #include "image/codec.hpp"
 #include "image/format.hpp"
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 #include "image/image_error.hpp"
 
 #include <vector>

@@ -1,6 +1,6 @@
 // Windows-1252 names and the path helpers of the platform layer.
 #include "image/cp1252.hpp"
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 
 #include <gtest/gtest.h>
 

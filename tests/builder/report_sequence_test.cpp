@@ -1,6 +1,6 @@
 // What a build reports, call by call: the exact sequence for a small tree,
 // and the progress bar's moves while files of various sizes are copied.
-#include "build/create_iso.hpp"
+#include "builder/create_iso.hpp"
 #include "build_support.hpp"
 #include "support/recording_sink.hpp"
 #include "support/temp_dir.hpp"

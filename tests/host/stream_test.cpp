@@ -2,7 +2,7 @@
 // holding (a second open of a held file fails, this process included), and
 // 64-bit positions.
 #include "image/image_error.hpp"
-#include "image/stream.hpp"
+#include "host/file_stream.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>

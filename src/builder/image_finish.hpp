@@ -2,7 +2,7 @@
 // start sector, size and attribute byte.
 #pragma once
 
-#include "build/layers.hpp"
+#include "builder/layers.hpp"
 #include "image/stream.hpp"
 
 #include <cstdint>

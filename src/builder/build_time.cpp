@@ -1,5 +1,5 @@
 // The build time: local clock or SOURCE_DATE_EPOCH, as a UTC FILETIME.
-#include "build/build_time.hpp"
+#include "builder/build_time.hpp"
 
 #include "image/image_error.hpp"
 

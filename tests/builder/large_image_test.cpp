@@ -1,6 +1,6 @@
 // An image past 4 GiB, built from sparse sources: positions, sectors and
 // links beyond 32 bits. Checked by its tables and a few bytes at high offsets.
-#include "build/create_iso.hpp"
+#include "builder/create_iso.hpp"
 #include "build_support.hpp"
 #include "support/temp_dir.hpp"
 

@@ -1,6 +1,6 @@
 // Image names: the Windows-1252 form of host names, and the upper-cased byte
 // order in which a table's entries are linked.
-#include "build/image_names.hpp"
+#include "builder/image_names.hpp"
 #include "image/image_error.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The scan of a content root into layers: numbering, order, and what it follows.
-#include "build/content_scan.hpp"
+#include "builder/content_scan.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>

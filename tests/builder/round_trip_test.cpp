@@ -1,6 +1,6 @@
 // Build an image of a tree, extract it with the project's extractor, and find
 // the same tree; and two builds in one process keep to their own trees.
-#include "build/create_iso.hpp"
+#include "builder/create_iso.hpp"
 #include "build_support.hpp"
 #include "extract/extract_iso.hpp"
 #include "support/image_maker.hpp"

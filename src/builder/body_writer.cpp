@@ -1,9 +1,9 @@
 // The image body: tables with placeholder entries, file data, subdirectories.
-#include "build/body_writer.hpp"
+#include "builder/body_writer.hpp"
 
 #include "image/codec.hpp"
 #include "image/format.hpp"
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 #include "image/image_error.hpp"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // its entries, filled by the scan and completed by the body writer.
 #pragma once
 
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,9 @@
 // Trees an image cannot hold are refused before the image file is created,
 // with a message naming what is wrong.
-#include "build/create_iso.hpp"
+#include "host/file_stream.hpp"
+#include "builder/create_iso.hpp"
 #include "build_support.hpp"
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 #include "image/image_error.hpp"
 #include "support/temp_dir.hpp"
 

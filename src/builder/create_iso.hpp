@@ -2,7 +2,7 @@
 #pragma once
 
 #include "image/report_sink.hpp"
-#include "image/stream.hpp"
+#include "host/file_stream.hpp"
 
 #include <string>
 

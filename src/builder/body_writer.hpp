@@ -2,7 +2,7 @@
 // data, then its subdirectories, depth-first from the current position.
 #pragma once
 
-#include "build/layers.hpp"
+#include "builder/layers.hpp"
 #include "image/report_sink.hpp"
 #include "image/stream.hpp"
 

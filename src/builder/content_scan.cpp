@@ -1,7 +1,7 @@
 // The scan of a content root into layers, refusing what an image cannot hold.
-#include "build/content_scan.hpp"
+#include "builder/content_scan.hpp"
 
-#include "build/image_names.hpp"
+#include "builder/image_names.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
 

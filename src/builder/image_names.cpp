@@ -1,7 +1,7 @@
 // Windows-1252 image names and their case-insensitive order.
-#include "build/image_names.hpp"
+#include "builder/image_names.hpp"
 
-#include "image/fs.hpp"
+#include "host/fs.hpp"
 #include "image/image_error.hpp"
 
 #include <algorithm>

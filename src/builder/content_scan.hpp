@@ -2,8 +2,8 @@
 // refusal made before anything is written.
 #pragma once
 
-#include "build/layers.hpp"
-#include "image/fs.hpp"
+#include "builder/layers.hpp"
+#include "host/fs.hpp"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // POSIX file streams: a flock held on the stream's own open file description
 // gives the exclusive open. A read-ahead buffer absorbs the codec's tiny reads;
 // writes go straight to the file so a failure is seen by the write that caused it.
-#include "image/stream.hpp"
+#include "host/file_stream.hpp"
 
 #include "image/format.hpp"
 #include "image/image_error.hpp"
