@@ -11,4 +11,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An operation stopped at the user's request (Ctrl-C, a window closed); not a failure of the image.
+class OperationCancelled : public ImageError {
+public:
+    OperationCancelled() : ImageError("Operation cancelled") {}
+};
+
 } // namespace diskorra

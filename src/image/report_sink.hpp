@@ -1,6 +1,8 @@
 // The seam through which extraction and building report to whoever shows them.
 #pragma once
 
+#include "image/image_error.hpp"
+
 #include <string>
 
 namespace diskorra {
@@ -16,6 +18,8 @@ public:
     virtual void refresh() = 0;
     virtual void notice(const std::string& text, const std::string& caption) = 0;
     virtual void debugLog(const std::string& text) = 0;
+    // Asked between blocks of work; true stops the operation with OperationCancelled.
+    virtual bool cancelRequested() { return false; }
 };
 
 class NullReportSink : public ReportSink {
@@ -28,5 +32,10 @@ public:
     void notice(const std::string&, const std::string&) override {}
     void debugLog(const std::string&) override {}
 };
+
+// Throws OperationCancelled when the sink asks for the operation to stop.
+inline void checkCancelled(ReportSink& sink) {
+    if (sink.cancelRequested()) throw OperationCancelled();
+}
 
 } // namespace diskorra

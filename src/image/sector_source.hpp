@@ -1,0 +1,47 @@
+// Where an image is read from: the bytes of one logical image, whether it is a
+// plain file, a split set of parts, or a decoded CCI or CSO container. The walk
+// and the extractor read through this and never know which kind they have.
+#pragma once
+
+#include "image/stream.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace diskorra {
+
+enum class ContainerKind { Plain, Split, Cci, Cso };
+
+struct ContainerInfo {
+    ContainerKind kind = ContainerKind::Plain;
+    int parts = 1;                 // files the image is stored in
+    std::int64_t storedSize = 0;   // bytes of those files together
+};
+
+class SectorSource {
+public:
+    virtual ~SectorSource() = default;
+    // Bytes of the logical (decoded) image.
+    virtual std::int64_t size() const = 0;
+    // Reads up to n bytes at position into buffer; fewer only at the end of the
+    // image. Throws ImageError for a failing read or a corrupt container.
+    virtual std::size_t readAt(std::int64_t position, void* buffer, std::size_t n) = 0;
+    // The path the image was opened by, for messages.
+    virtual const std::string& path() const = 0;
+    virtual ContainerInfo container() const = 0;
+    // The stream of a plain single-file image, for in-kernel copies; nullptr otherwise.
+    virtual Stream* plainStream() { return nullptr; }
+};
+
+// Opens path as an image of whatever kind its content says (magic bytes, never
+// the extension alone): a CCI or CSO container, a split set (any part of
+// NAME.1.iso, NAME.2.iso, ..., or NAME.iso when only the parts exist), or a
+// plain file. Throws ImageError ("Cannot open file %s", or "Corrupt image %s: ...").
+std::unique_ptr<SectorSource> openSectorSource(const std::string& path, const StreamOpener& open);
+
+// A read-only Stream over a source, so that the codec and the walk read any kind alike.
+std::unique_ptr<Stream> sourceStream(SectorSource& source);
+
+} // namespace diskorra
