@@ -3,6 +3,7 @@
 
 #include "image/image_error.hpp"
 
+#include <cstdint>
 #include <string>
 
 namespace diskorra {
@@ -18,6 +19,11 @@ public:
     virtual void refresh() = 0;
     virtual void notice(const std::string& text, const std::string& caption) = 0;
     virtual void debugLog(const std::string& text) = 0;
+    // Whole-operation progress, for front ends that show a total: the bytes of
+    // file data the operation will move, told once before the first file, then
+    // every block as it is moved.
+    virtual void setTotalBytes(std::int64_t) {}
+    virtual void addBytesDone(std::int64_t) {}
     // Asked between blocks of work; true stops the operation with OperationCancelled.
     virtual bool cancelRequested() { return false; }
 };
