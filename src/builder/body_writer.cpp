@@ -39,6 +39,7 @@ std::uint32_t BodyWriter::writeLayer(std::uint32_t L) {
     // No scan happens while writing, so references into the table stay valid.
     tLayer& layer = table_.Layers[L];
     const std::uint32_t tableSector = currentSector();
+    checkCancelled(sink_);
     sink_.setStatus("Processing Directory " + quoted(layer.DirPath) + ".");
     sink_.refresh();
     sink_.debugLog("==> createISO: Processing " + quoted(layer.DirPath));
@@ -72,6 +73,7 @@ void BodyWriter::writeTable(tLayer& layer) {
 }
 
 void BodyWriter::writeFileData(tFILE& file) {
+    checkCancelled(sink_);
     sink_.setDetail("Injecting File " + quoted(file.Name) + ".");
     sink_.refresh();
     sink_.debugLog("==> createISO: Writing File " + quoted(file.Name));
@@ -101,6 +103,7 @@ void BodyWriter::copyData(Stream& source, std::int64_t size) {
     sink_.setProgressPosition(0);
     std::int64_t copied = 0;
     while (copied < size) {
+        checkCancelled(sink_);
         const auto want = std::size_t(std::min<std::int64_t>(std::int64_t(buffer_.size()), size - copied));
         const std::size_t got = source.read(buffer_.data(), want);
         if (got != want) {
@@ -118,6 +121,7 @@ void BodyWriter::copyData(Stream& source, std::int64_t size) {
         } else {
             writeBytes(image_, buffer_.data(), got);
         }
+        sink_.addBytesDone(std::int64_t(got));
         for (std::int64_t at = copied; at < end;) {
             at = std::min(at + chunk, end);
             if ((at / chunk) % format::kProgressEveryChunks == 0) sink_.setProgressPosition(int(at / chunk));

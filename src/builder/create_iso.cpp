@@ -1,5 +1,6 @@
 // The build driver: scan, first pass (header area and body), second pass
-// (descriptors and links).
+// (descriptors and links), both on one new file that replaces the target only
+// once it is complete.
 #include "builder/create_iso.hpp"
 
 #include "builder/body_writer.hpp"
@@ -27,8 +28,13 @@ public:
         sink_.refresh();
         table_ = scanContentRoot(contentRoot_);
         refuseImageAsSource();
-        const std::int64_t imageSize = writeFirstPass();
-        writeSecondPass(fileTime, imageSize);
+        sink_.setTotalBytes(totalFileBytes());
+        checkCancelled(sink_);
+        std::unique_ptr<Stream> image = open_(imagePath_, OpenMode::Replace);
+        const std::int64_t imageSize = writeFirstPass(*image);
+        writeSecondPass(*image, fileTime, imageSize);
+        checkCancelled(sink_);
+        image->commit();
     }
 
 private:
@@ -40,30 +46,38 @@ private:
         if (!target) return;
         for (std::uint32_t L = 1; L <= table_.LayerCount; ++L)
             for (const tFILE& f : table_.Layers[L].Files)
-                if (!f.IsDir && f.Id == *target) throw ImageError("Cannot open file " + f.Path);
+                if (!f.IsDir && f.Id == *target)
+                    throw ImageError("Cannot open file " + f.Path, "it is the target image, which lies in the content root");
     }
 
-    std::int64_t writeFirstPass() {
+    std::int64_t totalFileBytes() const {
+        std::int64_t total = 0;
+        for (std::uint32_t L = 1; L <= table_.LayerCount; ++L)
+            for (const tFILE& f : table_.Layers[L].Files)
+                if (!f.IsDir) total += std::int64_t(f.ScanSize);
+        return total;
+    }
+
+    std::int64_t writeFirstPass(Stream& image) {
         sink_.setStatus("Writing ISO Header to Image.");
         sink_.setDetail("Writing ISO Header to Image.");
         sink_.refresh();
-        std::unique_ptr<Stream> image = open_(imagePath_, OpenMode::Create);
         const std::vector<unsigned char> zeros(std::size_t(format::kCopyChunk), 0);
         sink_.setProgressMax(int(format::kHeaderBlocks));
         sink_.setProgressPosition(0);
         for (int block = 1; block <= format::kHeaderBlocks; ++block) {
-            writeBytes(*image, zeros.data(), zeros.size());
+            checkCancelled(sink_);
+            writeBytes(image, zeros.data(), zeros.size());
             sink_.setProgressPosition(block);
         }
-        BodyWriter(*image, table_, sink_, open_).writeLayer(1);
-        padTo(*image, format::kImageSizeMultiple, 0x00);
-        return image->position();
+        BodyWriter(image, table_, sink_, open_).writeLayer(1);
+        padTo(image, format::kImageSizeMultiple, 0x00);
+        return image.position();
     }
 
-    void writeSecondPass(std::uint64_t fileTime, std::int64_t imageSize) {
-        std::unique_ptr<Stream> image = open_(imagePath_, OpenMode::Write);
-        writeDescriptors(*image, table_.Layers[1].DirSize, fileTime, imageSize);
-        linkEntries(*image, table_);
+    void writeSecondPass(Stream& image, std::uint64_t fileTime, std::int64_t imageSize) {
+        writeDescriptors(image, table_.Layers[1].DirSize, fileTime, imageSize);
+        linkEntries(image, table_);
     }
 
     const std::string& imagePath_;

@@ -1,14 +1,20 @@
 // POSIX file streams: a flock held on the stream's own open file description
 // gives the exclusive open. A read-ahead buffer absorbs the codec's tiny reads;
 // writes go straight to the file so a failure is seen by the write that caused it.
+// A replacing stream writes a temporary file beside its target and renames it
+// over the target on commit, so the old file stays whole until the new one is.
 #include "host/file_stream.hpp"
 
+#include "host/fs.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
+#include <utility>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +25,7 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-class PosixFileStream final : public Stream {
+class PosixFileStream : public Stream {
 public:
     PosixFileStream(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
     ~PosixFileStream() override { ::close(fd_); }
@@ -102,6 +108,9 @@ public:
     const std::string& path() const override { return path_; }
     std::string lastError() const override { return lastError_; }
 
+protected:
+    int fd() const { return fd_; }
+
 private:
     void noteError(ssize_t got) {
         if (got < 0) lastError_ = std::strerror(errno);
@@ -134,9 +143,105 @@ private:
     std::string lastError_;
 };
 
+// A file descriptor closed on every path.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Writes a temporary file in the target's directory; commit renames it over
+// the target, destruction without commit removes it.
+class ReplacingStream final : public PosixFileStream {
+public:
+    ReplacingStream(std::string path, int fd, int dirFd, std::string tempName, int heldTarget)
+        : PosixFileStream(std::move(path), fd), dirFd_(dirFd), tempName_(std::move(tempName)), heldTarget_(heldTarget) {}
+    ~ReplacingStream() override {
+        if (!committed_) ::unlinkat(dirFd_.get(), tempName_.c_str(), 0);
+    }
+
+    void commit() override {
+        if (committed_) return;
+        if (::fsync(fd()) != 0) throw ImageError("Cannot write to file " + path() + ": " + std::strerror(errno));
+        if (::renameat(dirFd_.get(), tempName_.c_str(), dirFd_.get(), fs::baseName(path()).c_str()) != 0)
+            throw ImageError("Cannot create file " + path(), std::strerror(errno));
+        committed_ = true;
+        // The rename itself reaches the disk with the directory.
+        ::fsync(dirFd_.get());
+    }
+
+private:
+    Descriptor dirFd_;
+    std::string tempName_;
+    Descriptor heldTarget_; // the old file, locked so that no one else writes it meanwhile
+    bool committed_ = false;
+};
+
+// A name no other file in the directory has, hidden, and short enough for any
+// target name the directory can hold.
+std::string temporaryName(const std::string& targetName) {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned seed = std::random_device{}();
+    constexpr std::size_t kKeep = 200; // of NAME_MAX 255, leaving room for the suffix
+    std::string name = "." + targetName.substr(0, kKeep) + ".";
+    unsigned value = seed ^ (unsigned(::getpid()) << 16) ^ (counter++ * 2654435761u);
+    for (int i = 0; i < 8; ++i, value /= 36) name += "0123456789abcdefghijklmnopqrstuvwxyz"[value % 36];
+    return name + ".part";
+}
+
+std::unique_ptr<Stream> openReplacing(const std::string& path) {
+    const std::string failure = "Cannot create file " + path;
+    const std::string name = fs::baseName(path);
+    if (name.empty() || name == "/" || name == "." || name == "..") throw ImageError(failure, "it names a directory");
+    Descriptor dir(::open(fs::parentPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) throw ImageError(failure, std::strerror(errno));
+
+    // An existing file is locked as an open stream would lock it, so a file
+    // held by another opener is not replaced under it.
+    Descriptor held;
+    struct stat st {};
+    if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        // A name the directory cannot hold fails here, not at the rename after all the work.
+        if (errno != ENOENT) throw ImageError(failure, std::strerror(errno));
+    } else {
+        if (S_ISDIR(st.st_mode)) throw ImageError(failure, std::strerror(EISDIR));
+        if (S_ISREG(st.st_mode)) {
+            held.reset(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (held.get() < 0) throw ImageError(failure, std::strerror(errno));
+            if (::flock(held.get(), LOCK_EX | LOCK_NB) != 0)
+                throw ImageError(failure, errno == EWOULDBLOCK ? "it is in use" : std::strerror(errno));
+        }
+    }
+
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = temporaryName(name);
+        int fd = ::openat(dir.get(), temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) throw ImageError(failure, std::strerror(errno));
+        ::flock(fd, LOCK_EX | LOCK_NB); // new and unnamed to others: only an unsupporting file system refuses
+        const int dirFd = dir.release();
+        return std::make_unique<ReplacingStream>(path, fd, dirFd, std::move(temp), held.release());
+    }
+    throw ImageError(failure, "no free temporary name beside it");
+}
+
 } // namespace
 
 std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
+    if (mode == OpenMode::Replace) return openReplacing(path);
     const std::string failure = (mode == OpenMode::Create ? "Cannot create file " : "Cannot open file ") + path;
     // Non-blocking so that opening a FIFO cannot hang; cleared once the file is known to be regular.
     int flags = O_CLOEXEC | O_NONBLOCK;
@@ -144,23 +249,23 @@ std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
     case OpenMode::Create: flags |= O_WRONLY | O_CREAT; break;
     case OpenMode::Read: flags |= O_RDONLY; break;
     case OpenMode::Write: flags |= O_WRONLY; break;
+    case OpenMode::Replace: break;
     }
-    int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) throw ImageError(failure);
+    Descriptor file(::open(path.c_str(), flags, 0666));
+    if (file.get() < 0) throw ImageError(failure, std::strerror(errno));
     struct stat st {};
     // Only regular files are streams; a FIFO would hang and a directory is not data.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        throw ImageError(failure);
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (::fstat(file.get(), &st) != 0) throw ImageError(failure, std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) throw ImageError(failure, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        throw ImageError(failure, errno == EWOULDBLOCK ? "it is in use" : std::strerror(errno));
+    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
     // Truncate only once the lock is held, so a held file is never emptied; and
     // only a file that has data, since on ext4 truncating even an empty file
     // makes its close flush everything written since.
-    if (mode == OpenMode::Create && (::fstat(fd, &st) != 0 || (st.st_size > 0 && ::ftruncate(fd, 0) != 0))) {
-        ::close(fd);
-        throw ImageError(failure);
-    }
+    if (mode == OpenMode::Create && st.st_size > 0 && ::ftruncate(file.get(), 0) != 0)
+        throw ImageError(failure, std::strerror(errno));
+    const int fd = file.release();
     return std::make_unique<PosixFileStream>(path, fd);
 }
 

@@ -8,7 +8,17 @@ namespace diskorra {
 
 class ImageError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ImageError(const std::string& text, std::string reason = {})
+        : std::runtime_error(text), reason_(std::move(reason)) {}
+
+    // Why the host refused, as its operating system puts it ("Permission denied"),
+    // or a plain-words cause the text leaves out; "" when the text says it all.
+    // Kept apart so the desktop program can show its exact texts and the
+    // command-line tool can add the reason.
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 // An operation stopped at the user's request (Ctrl-C, a window closed); not a failure of the image.

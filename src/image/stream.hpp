@@ -13,6 +13,8 @@ enum class OpenMode {
     Create, // replace or create, write only
     Read,   // existing file, read only
     Write,  // existing file, written in place without truncation
+    Replace, // a new file under a temporary name beside path, which replaces
+             // path only when committed; an uncommitted one is removed
 };
 
 // Reads and writes report the bytes moved and never throw; a read at the end
@@ -32,6 +34,10 @@ public:
     virtual const std::string& path() const = 0;
     // Why the last read or write moved fewer bytes than asked ("" when unknown).
     virtual std::string lastError() const = 0;
+    // Makes what a stream opened to replace a file wrote the file at its path:
+    // flushed to the disk, then renamed over the old file. Throws ImageError.
+    // Other streams have nothing to commit.
+    virtual void commit() {}
 };
 
 // How operations open files; tests substitute streams that fail on purpose.

@@ -26,6 +26,7 @@ public:
     std::uint8_t attributes() const override { return inner_->attributes(); }
     const std::string& path() const override { return inner_->path(); }
     std::string lastError() const override { return inner_->lastError(); }
+    void commit() override { inner_->commit(); }
 
 protected:
     std::unique_ptr<Stream> inner_;

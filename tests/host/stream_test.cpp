@@ -1,6 +1,6 @@
-// File streams: the three open modes, their exact failure texts, exclusive
-// holding (a second open of a held file fails, this process included), and
-// 64-bit positions.
+// File streams: the open modes, their exact failure texts, exclusive holding
+// (a second open of a held file fails, this process included), replacing a
+// file only on commit, and 64-bit positions.
 #include "image/image_error.hpp"
 #include "host/file_stream.hpp"
 #include "support/temp_dir.hpp"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 namespace diskorra {
 namespace {
@@ -15,6 +16,7 @@ namespace {
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
+using test::makeDirs;
 
 std::string openFailure(const std::string& path, OpenMode mode) {
     try {
@@ -62,7 +64,7 @@ TEST(FileStream, FailureTextsNameThePathAsPassed) {
 }
 
 TEST(FileStream, HeldFileCannotBeOpenedAgainInAnyMode) {
-    const OpenMode modes[] = {OpenMode::Create, OpenMode::Read, OpenMode::Write};
+    const OpenMode modes[] = {OpenMode::Create, OpenMode::Read, OpenMode::Write, OpenMode::Replace};
     TempDir dir;
     std::string path = dir / "held";
     for (OpenMode first : modes) {
@@ -70,7 +72,8 @@ TEST(FileStream, HeldFileCannotBeOpenedAgainInAnyMode) {
             writeFile(path, "keep");
             {
                 auto held = openFileStream(path, first);
-                std::string expected = (second == OpenMode::Create ? "Cannot create file " : "Cannot open file ") + path;
+                const bool creates = second == OpenMode::Create || second == OpenMode::Replace;
+                std::string expected = (creates ? "Cannot create file " : "Cannot open file ") + path;
                 EXPECT_EQ(openFailure(path, second), expected) << int(first) << " then " << int(second);
             }
             if (first != OpenMode::Create) {
@@ -79,6 +82,77 @@ TEST(FileStream, HeldFileCannotBeOpenedAgainInAnyMode) {
             EXPECT_EQ(openFailure(path, second), "opened") << "released once the holder is gone";
         }
     }
+}
+
+std::set<std::string> namesIn(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(FileStream, ReplaceChangesTheFileOnlyOnCommit) {
+    struct Case {
+        const char* what;
+        bool oldFileExists;
+        bool commit;
+    };
+    const Case cases[] = {
+        {"committed over an old file", true, true},
+        {"committed as a new file", false, true},
+        {"dropped uncommitted: the old file stays", true, false},
+        {"dropped uncommitted: nothing appears", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir / "image.iso";
+        if (c.oldFileExists) writeFile(path, "old");
+        {
+            auto s = openFileStream(path, OpenMode::Replace);
+            EXPECT_EQ(s->path(), path) << "messages name the target";
+            ASSERT_EQ(s->write("new data", 8), 8u);
+            ASSERT_TRUE(s->seek(0));
+            ASSERT_EQ(s->write("N", 1), 1u);
+            if (c.oldFileExists) {
+                EXPECT_EQ(readFile(path), "old") << "untouched while writing";
+            }
+            EXPECT_EQ(namesIn(dir.path()).size(), c.oldFileExists ? 2u : 1u) << "one temporary file beside it";
+            if (c.commit) s->commit();
+        }
+        if (c.commit) {
+            EXPECT_EQ(readFile(path), "New data");
+        } else if (c.oldFileExists) {
+            EXPECT_EQ(readFile(path), "old");
+        }
+        const bool exists = c.commit || c.oldFileExists;
+        EXPECT_EQ(namesIn(dir.path()), exists ? std::set<std::string>{"image.iso"} : std::set<std::string>{});
+    }
+}
+
+TEST(FileStream, ReplaceFailuresNameTheTargetAndGiveTheReason) {
+    TempDir dir;
+    makeDirs(dir / "a-directory");
+    const std::string longName = dir / std::string(256, 'n');
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir / "no/such/dir/image.iso", "No such file or directory"},
+        {dir / "a-directory", "Is a directory"},
+        {longName, "File name too long"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            openFileStream(c.path, OpenMode::Replace);
+            ADD_FAILURE() << "opened";
+        } catch (const ImageError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot create file " + c.path);
+            EXPECT_EQ(e.reason(), c.reason);
+        }
+    }
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"a-directory"});
 }
 
 // Small reads go through a read-ahead buffer and large ones around it; a seek

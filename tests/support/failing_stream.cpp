@@ -38,6 +38,7 @@ public:
     std::uint8_t attributes() const override { return inner_->attributes(); }
     const std::string& path() const override { return inner_->path(); }
     std::string lastError() const override { return failed_.empty() ? inner_->lastError() : failed_; }
+    void commit() override { inner_->commit(); }
 
 private:
     std::unique_ptr<Stream> inner_;
