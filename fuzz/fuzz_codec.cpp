@@ -1,5 +1,6 @@
-// Fuzz target over the byte codec and the volume descriptor. The input is both
-// a script of codec calls, run against in-memory streams and checked against a
+// Fuzz target over the byte moves and the record codec. The input is both a
+// script of calls (exact reads and writes on in-memory streams, padding, entry
+// records and volume descriptors decoded and encoded again) checked against a
 // plain little-endian reference, and an image whose descriptor readImageInfo
 // must read back exactly or refuse with an ImageError.
 #include "fuzz_image.hpp"
@@ -9,10 +10,13 @@
 #include "image/codec.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
+#include "image/records.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,22 +53,17 @@ std::uint64_t decodeLE(const std::vector<std::uint8_t>& bytes, std::size_t at, i
     return v;
 }
 
-// A read of width bytes (0 = readChars of n) at the stream's position: the
-// value must match the bytes, or the read must throw because they run out.
-void checkRead(fuzz::MemoryStream& in, int width, std::size_t n) {
+// A read of n bytes at the stream's position: the bytes must match, or the
+// read must throw because they run out.
+void checkRead(fuzz::MemoryStream& in, std::size_t n) {
     const auto& bytes = in.bytes();
     std::int64_t at = in.position();
-    std::size_t want = width > 0 ? std::size_t(width) : n;
-    bool fits = want == 0 || std::uint64_t(at) + want <= bytes.size();
+    bool fits = n == 0 || std::uint64_t(at) + n <= bytes.size();
+    std::string got(n, '\0');
     try {
-        if (width == 0) {
-            std::string text = readChars(in, n);
-            if (!fits || text.size() != n || std::memcmp(text.data(), bytes.data() + at, n) != 0) fail("readChars", at);
-        } else {
-            std::uint64_t v = width == 1 ? readU8(in) : width == 2 ? readU16(in) : readU32(in);
-            if (!fits || v != decodeLE(bytes, std::size_t(at), width)) fail("read", at);
-        }
-        if (in.position() != at + std::int64_t(want)) fail("read position", at);
+        readBytes(in, got.data(), n);
+        if (!fits || (n > 0 && std::memcmp(got.data(), bytes.data() + at, n) != 0)) fail("readBytes", at);
+        if (in.position() != at + std::int64_t(n)) fail("read position", at);
     } catch (const ImageError&) {
         if (fits) fail("read threw", at);
     }
@@ -87,10 +86,37 @@ void checkWrite(fuzz::MemoryStream& out, std::size_t capacity, const std::vector
     }
 }
 
-std::vector<std::uint8_t> encodeLE(std::uint64_t v, int width) {
-    std::vector<std::uint8_t> bytes;
-    for (int i = 0; i < width; ++i) bytes.push_back(std::uint8_t(v >> (8 * i)));
-    return bytes;
+// An entry record from the script: decoded, then encoded again, it must give
+// back its own bytes, followed by the fill up to a multiple of 4.
+void checkEntryRecord(Script& script) {
+    std::string header(kEntryHeaderSize, '\0');
+    for (char& c : header) c = char(script.byte());
+    tDIRENTRY e = decodeEntryHeader(reinterpret_cast<const unsigned char*>(header.data()));
+    if (!e.FileName.empty()) fail("decoded a name from the header", 0);
+    e.FileName.resize(e.FileNameLen);
+    for (char& c : e.FileName) c = char(script.byte());
+    std::uint8_t fill = script.byte();
+    std::string record = encodeEntry(e, fill);
+    std::string want = header + e.FileName;
+    want.resize(std::size_t(entryRecordSize(e.FileName.size())), char(fill));
+    if (record != want || want.size() % 4 != 0) fail("entry record round trip", 0);
+}
+
+// Bytes at a volume descriptor: found exactly when the magic and the root
+// fields are there, and encoding what was found gives those bytes back.
+void checkVolumeDescriptor(Script& script) {
+    std::string bytes(script.byte() % 48, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = i < format::kMagic.size() && script.byte() % 8 != 0 ? format::kMagic[i] : char(script.byte());
+    std::optional<XboxVolumeDescriptor> vd = decodeXboxVolumeDescriptor(bytes);
+    bool complete = bytes.size() >= std::size_t(format::kVdFileTime) && bytes.compare(0, format::kMagic.size(), format::kMagic) == 0;
+    if (vd.has_value() != complete) fail("volume descriptor found or missed", 0);
+    if (!vd) return;
+    SectorBytes sector = encodeXboxVolumeDescriptor(*vd);
+    std::size_t compared = std::min(bytes.size(), std::size_t(format::kVdFileTime + 8));
+    std::string again(reinterpret_cast<const char*>(sector.data()), compared);
+    if (bytes.size() < std::size_t(format::kVdFileTime + 8)) again.resize(std::size_t(format::kVdFileTime));
+    if (again != bytes.substr(0, again.size())) fail("volume descriptor round trip", 0);
 }
 
 void runCodecScript(const std::uint8_t* data, std::size_t size) {
@@ -99,51 +125,23 @@ void runCodecScript(const std::uint8_t* data, std::size_t size) {
     std::size_t capacity = std::size_t(script.byte()) * 16;
     fuzz::MemoryStream out({}, capacity);
     for (int step = 0; step < 256 && !script.done(); ++step) {
-        switch (script.byte() % 12) {
-        case 0: checkRead(in, 1, 0); break;
-        case 1: checkRead(in, 2, 0); break;
-        case 2: checkRead(in, 4, 0); break;
-        case 3: checkRead(in, 0, script.byte()); break;
-        case 4: {
-            std::int64_t at = in.position();
-            skipAlign4(in);
-            if (in.position() != (at + 3) / 4 * 4) fail("skipAlign4", at);
-            break;
-        }
-        case 5: {
+        switch (script.byte() % 6) {
+        case 0: checkRead(in, script.byte() % 9); break;
+        case 1: {
             // Seeks stay near the data; one past the end and a bit beyond are worth reaching.
             std::int64_t to = std::int64_t(script.byte()) * 3 % std::int64_t(size + 8);
             in.seek(to);
             out.seek(std::min<std::int64_t>(to, std::int64_t(capacity) + 4));
             break;
         }
-        case 6: {
-            std::uint32_t v = script.u32();
-            checkWrite(out, capacity, encodeLE(v, 1), [&] { writeU8(out, v); });
-            break;
-        }
-        case 7: {
-            std::uint32_t v = script.u32();
-            checkWrite(out, capacity, encodeLE(v, 2), [&] { writeU16(out, v); });
-            break;
-        }
-        case 8: {
-            std::uint32_t v = script.u32();
-            checkWrite(out, capacity, encodeLE(v, 4), [&] { writeU32(out, v); });
-            break;
-        }
-        case 9: {
-            std::uint32_t low = script.u32(), high = script.u32();
-            checkWrite(out, capacity, encodeLE((std::uint64_t(high) << 32) | low, 8), [&] { writeU32Pair(out, low, high); });
-            break;
-        }
-        case 10: {
+        case 2: {
             std::string text(script.byte(), '\0');
             for (char& c : text) c = char(script.byte());
-            checkWrite(out, capacity, std::vector<std::uint8_t>(text.begin(), text.end()), [&] { writeChars(out, text); });
+            checkWrite(out, capacity, std::vector<std::uint8_t>(text.begin(), text.end()),
+                       [&] { writeBytes(out, text.data(), text.size()); });
             break;
         }
-        case 11: {
+        case 3: {
             static constexpr std::int64_t kMultiples[] = {1, 2, 4, 16, 2048};
             std::int64_t multiple = kMultiples[script.byte() % std::size(kMultiples)];
             std::uint8_t fill = script.byte();
@@ -152,6 +150,8 @@ void runCodecScript(const std::uint8_t* data, std::size_t size) {
             checkWrite(out, capacity, std::vector<std::uint8_t>(pad, fill), [&] { padTo(out, multiple, fill); });
             break;
         }
+        case 4: checkEntryRecord(script); break;
+        case 5: checkVolumeDescriptor(script); break;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "image/format.hpp"
 #include "host/fs.hpp"
 #include "image/image_error.hpp"
+#include "image/records.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -62,10 +63,10 @@ void BodyWriter::writeTable(tLayer& layer) {
     std::vector<unsigned char> table;
     for (tFILE& file : layer.Files) {
         file.EntryOffset = start + std::int64_t(table.size());
-        table.resize(table.size() + format::kEntryNameLength, 0); // links, start sector, size, attributes
-        table.push_back(static_cast<unsigned char>(file.ImageName.size()));
-        table.insert(table.end(), file.ImageName.begin(), file.ImageName.end());
-        padBuffer(table, format::kEntryAlignment, format::kTableFill);
+        tDIRENTRY placeholder;
+        placeholder.FileName = file.ImageName;
+        const std::string record = encodeEntry(placeholder);
+        table.insert(table.end(), record.begin(), record.end());
     }
     layer.DirSize = std::uint32_t(table.size());
     padBuffer(table, format::kSectorSize, format::kTableFill);

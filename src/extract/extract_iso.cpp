@@ -1,9 +1,10 @@
-// Extraction: the volume check of extractISO and the directory walk processRoot,
-// which recreates every directory and file of the image under the target.
+// Extraction: extractISO checks the volume, then a visitor of the image walk
+// recreates every directory and file of the image under the target.
 #include "extract/extract_iso.hpp"
 
-#include "image/image_walk.hpp"
 #include "image/codec.hpp"
+#include "image/image_walk.hpp"
+#include "image/open_image.hpp"
 #include "image/format.hpp"
 #include "host/fs.hpp"
 #include "image/image_error.hpp"
@@ -20,110 +21,88 @@ namespace fmt = format;
 // Chunks moved per read and write system call: fewer, larger calls copy faster (see bench_extract).
 constexpr std::int64_t kChunksPerCall = 64;
 
-std::string joinRelative(const std::string& dir, const std::string& name) { return dir.empty() ? name : dir + "/" + name; }
-
-// One extraction: the image stream and the counters that every level of the walk shares.
-class Extraction {
+// One extraction: a visitor of the walk that recreates what it finds under
+// the target directory and reports it through the sink.
+class Extraction final : public ImageVisitor {
 public:
-    Extraction(Stream& image, const Volume& volume, ReportSink& sink, const StreamOpener& open)
-        : image_(image), bounds_(image, volume.partitionOffset), tables_(bounds_), sink_(sink), open_(open) {}
+    Extraction(ImageWalk& walk, const std::string& targetDir, ReportSink& sink, const StreamOpener& open)
+        : walk_(walk), dirPaths_{targetDir}, sink_(sink), open_(open) {}
 
-    std::int64_t tableStart(std::uint32_t sector) const { return bounds_.byteOf(sector); }
-
-    // Walks the table at start (size bytes) and recreates its contents in dirPath;
-    // relPath is the directory's path inside the image, for messages.
-    void processRoot(std::int64_t start, std::uint32_t size, const std::string& dirPath, const std::string& relPath);
+    void enterTable(const WalkTable& table) override {
+        sink_.setStatus("Extracting Files from XBox ISO...");
+        log("Entry @ " + std::to_string(table.start));
+    }
+    void leaveTable(const WalkTable&) override { log("Finished recursion"); }
+    void onEntry(const WalkEntry& e) override;
+    void onFile(const WalkEntry& e) override;
+    bool enterDirectory(const WalkEntry& e) override;
+    void leaveDirectory(const WalkEntry& e) override;
 
 private:
-    void extractDirectory(const tDIRENTRY& e, const std::string& dirPath, const std::string& relPath);
-    void extractFile(const tDIRENTRY& e, const std::string& dirPath, const std::string& relPath);
-    void copyData(const tDIRENTRY& e, Stream& out, const std::string& relPath);
-    void traceEntry(const tDIRENTRY& e);
+    void copyData(const WalkEntry& e, Stream& out);
     void log(const std::string& text) { sink_.debugLog("==> processRoot: " + text); }
 
-    Stream& image_;
-    ImageBounds bounds_;
-    TableRegistry tables_;
+    ImageWalk& walk_;
+    std::vector<std::string> dirPaths_; // host directory of each table being walked, the target first
     ReportSink& sink_;
     const StreamOpener& open_;
     // Of the entries read so far only the last one (anywhere in the extraction)
-    // is ever looked at again, so only it is kept; EntryCount counts them all.
-    tDIRENTRY lastEntry_;
+    // is ever looked at again, so only its right offset is kept; EntryCount counts them all.
+    std::uint32_t lastRightOffset_ = 0;
     std::uint64_t EntryCount = 0;
     std::vector<unsigned char> buffer_;
 };
 
-void Extraction::processRoot(std::int64_t start, std::uint32_t size, const std::string& dirPath, const std::string& relPath) {
-    sink_.setStatus("Extracting Files from XBox ISO...");
-    log("Entry @ " + std::to_string(start));
-    if (size > 0) tables_.enter(start, size, relPath);
-    TableReader reader(image_, bounds_, start, size);
-    tDIRENTRY e;
-    std::int64_t record = 0;
-    while (reader.next(e, record)) {
-        if (!reader.atFirst() && EntryCount >= 1 && lastEntry_.RightOffset > 0) log("Next File @ " + std::to_string(record));
-        traceEntry(e);
-        ++EntryCount;
-        lastEntry_ = e;
-        if (!usableName(e.FileName)) {
-            log("Skipped, the name cannot be used for a file or directory");
-            continue;
-        }
-        if (e.FileAttribute & fmt::kAttrDirectory)
-            extractDirectory(e, dirPath, relPath);
-        else
-            extractFile(e, dirPath, relPath);
-    }
-    if (size > 0) tables_.leave(reader.returned() > 0);
-    log("Finished recursion");
-}
-
-void Extraction::traceEntry(const tDIRENTRY& e) {
+void Extraction::onEntry(const WalkEntry& entry) {
+    const tDIRENTRY& e = entry.record;
+    if (!entry.firstInTable && EntryCount >= 1 && lastRightOffset_ > 0)
+        log("Next File @ " + std::to_string(entry.recordPosition));
     sink_.debugLog("");
     log("DIRECTORYENTRY :");
     log("Left Offset  : " + std::to_string(e.LeftOffset));
     log("Right Offset : " + std::to_string(e.RightOffset));
-    log("Fileposition : " + std::to_string(fmt::sectorOffset(e.StartSector)));
+    log("Fileposition : " + std::to_string(entry.dataPosition));
     log("Filesize     : " + std::to_string(e.FileSize));
     log("Fileattribute: " + std::to_string(e.FileAttribute));
     log("Filenamelen. : " + std::to_string(e.FileNameLen));
     log("Filename     : " + fs::hostNameFromImage(e.FileName));
+    ++EntryCount;
+    lastRightOffset_ = e.RightOffset;
+    if (!entry.usable) log("Skipped, the name cannot be used for a file or directory");
 }
 
-void Extraction::extractDirectory(const tDIRENTRY& e, const std::string& dirPath, const std::string& relPath) {
-    std::int64_t p = image_.position();
-    std::string name = fs::hostNameFromImage(e.FileName);
-    std::string path = fs::joinPath(dirPath, name);
+bool Extraction::enterDirectory(const WalkEntry& e) {
+    std::string path = fs::joinPath(dirPaths_.back(), fs::hostNameFromImage(e.record.FileName));
     // A directory the host refuses (a name too long once in UTF-8, a file in the way) would
     // otherwise be missing from an extraction reported as done.
     if (!fs::directoryExists(path) && !fs::createDirectory(path)) throw ImageError("Cannot create directory " + path);
-    fs::setAttributes(path, e.FileAttribute | fmt::kAttrDirectory);
-    if (e.StartSector != 0 && e.FileSize != 0) {
+    fs::setAttributes(path, e.record.FileAttribute | fmt::kAttrDirectory);
+    if (e.hasTable) {
         log("Starting Recursion to :" + path);
-        log("==> Start :" + std::to_string(fmt::sectorOffset(e.StartSector)));
-        log("==> Size  :" + std::to_string(e.FileSize));
-        processRoot(bounds_.byteOf(e.StartSector), e.FileSize, path, joinRelative(relPath, name));
+        log("==> Start :" + std::to_string(e.dataPosition));
+        log("==> Size  :" + std::to_string(e.record.FileSize));
     }
-    image_.seek(p);
-    log("Back at :" + dirPath + " @ " + std::to_string(p));
+    dirPaths_.push_back(std::move(path));
+    return true;
 }
 
-void Extraction::extractFile(const tDIRENTRY& e, const std::string& dirPath, const std::string& relPath) {
-    std::int64_t p = image_.position();
-    log("Extract OldPos = " + std::to_string(p));
-    std::string name = fs::hostNameFromImage(e.FileName);
+void Extraction::leaveDirectory(const WalkEntry& e) {
+    dirPaths_.pop_back();
+    log("Back at :" + dirPaths_.back() + " @ " + std::to_string(e.endPosition));
+}
+
+void Extraction::onFile(const WalkEntry& e) {
+    log("Extract OldPos = " + std::to_string(e.endPosition));
+    std::string name = fs::hostNameFromImage(e.record.FileName);
     sink_.setDetail("Extracting \"" + name + "\".");
     sink_.refresh();
     log("Extracting \"" + name + "\"");
-    std::string rel = joinRelative(relPath, name);
-    // Checked before the file is created, so a corrupt entry costs no existing file.
-    if (e.FileSize > 0) bounds_.checkFileData(bounds_.byteOf(e.StartSector), e.FileSize, rel);
 
-    std::string path = fs::joinPath(dirPath, name);
+    std::string path = fs::joinPath(dirPaths_.back(), name);
     {
         std::unique_ptr<Stream> out = open_(path, OpenMode::Create);
         try {
-            if (e.FileSize > 0) copyData(e, *out, rel);
+            if (e.record.FileSize > 0) copyData(e, *out);
         } catch (...) {
             // A half-written file must not pass for an extracted one.
             out.reset();
@@ -132,55 +111,41 @@ void Extraction::extractFile(const tDIRENTRY& e, const std::string& dirPath, con
             throw;
         }
     }
-    fs::setAttributes(path, e.FileAttribute);
-    image_.seek(p);
-    log("Extract Back at = " + std::to_string(image_.position()));
+    fs::setAttributes(path, e.record.FileAttribute);
+    log("Extract Back at = " + std::to_string(e.endPosition));
 }
 
-void Extraction::copyData(const tDIRENTRY& e, Stream& out, const std::string& relPath) {
-    const std::int64_t size = e.FileSize;
-    const std::int64_t chunks = size / fmt::kCopyChunk;
+// Whole chunks go kChunksPerCall at a time; the bar still moves at every
+// twentieth chunk, as if they had been copied one by one.
+void Extraction::copyData(const WalkEntry& e, Stream& out) {
+    const std::int64_t chunks = std::int64_t(e.record.FileSize) / fmt::kCopyChunk;
     sink_.setProgressMax(int(chunks));
     sink_.setProgressPosition(0);
-    image_.seek(bounds_.byteOf(e.StartSector));
     buffer_.resize(std::size_t(kChunksPerCall * fmt::kCopyChunk));
-
-    auto move = [&](std::size_t n) {
-        std::size_t got = image_.read(buffer_.data(), n);
-        if (got != n) {
-            std::string why = image_.lastError();
-            throw ImageError("Cannot read the data of file \"" + relPath + "\" from image " + image_.path() +
-                             (why.empty() ? ": unexpected end of file" : ": " + why));
-        }
-        writeBytes(out, buffer_.data(), n);
-    };
-    // Whole chunks go kChunksPerCall at a time; the bar still moves at every
-    // twentieth chunk, as if they had been copied one by one.
-    for (std::int64_t done = 0; done < chunks;) {
-        std::int64_t n = std::min(kChunksPerCall, chunks - done);
-        move(std::size_t(n * fmt::kCopyChunk));
-        for (std::int64_t chunk = done + 1; chunk <= done + n; ++chunk)
+    std::int64_t chunksDone = 0;
+    walk_.forEachDataBlock(e, buffer_, [&](const unsigned char* data, std::size_t n) {
+        writeBytes(out, data, n);
+        const std::int64_t reached = std::min(chunks, (chunksDone * fmt::kCopyChunk + std::int64_t(n)) / fmt::kCopyChunk);
+        for (std::int64_t chunk = chunksDone + 1; chunk <= reached; ++chunk)
             if (chunk % fmt::kProgressEveryChunks == 0) sink_.setProgressPosition(int(chunk));
-        done += n;
-    }
-    std::size_t rest = std::size_t(size - chunks * fmt::kCopyChunk);
-    if (rest > 0) move(rest);
+        chunksDone = reached;
+    });
 }
 
 } // namespace
 
 bool extractISO(const std::string& imagePath, const std::string& targetDir, ReportSink& sink, const StreamOpener& open) {
-    std::unique_ptr<Stream> image = open(imagePath, OpenMode::Read);
-    std::optional<Volume> volume = findVolume(*image);
-    if (!volume) {
+    OpenedImage image = openImage(imagePath, open);
+    if (!image.volume) {
         sink.notice("Not a valid XBOX ISO File.\rPlease check your filename.", "Extract ISO Notice:");
         return false;
     }
-    sink.debugLog("==> processRoot: Found Magic String \"" + volume->magic + "\"");
-    if (volume->partitionOffset != 0)
-        sink.debugLog("==> processRoot: Game partition @ " + std::to_string(volume->partitionOffset));
-    Extraction extraction(*image, *volume, sink, open);
-    extraction.processRoot(extraction.tableStart(volume->rootSector), volume->rootSize, targetDir, "");
+    sink.debugLog("==> processRoot: Found Magic String \"" + image.volume->magic + "\"");
+    if (image.volume->partitionOffset != 0)
+        sink.debugLog("==> processRoot: Game partition @ " + std::to_string(image.volume->partitionOffset));
+    ImageWalk walk(*image.stream, *image.volume);
+    Extraction extraction(walk, targetDir, sink, open);
+    walk.run(extraction);
     return true;
 }
 

@@ -1,6 +1,8 @@
 // Read-only views of an image for listing and inspection.
 #pragma once
 
+#include "image/sector_source.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,7 +14,8 @@ struct ImageInfo {
     std::uint32_t rootSector = 0;
     std::uint32_t rootSize = 0;
     std::uint64_t fileTime = 0;       // Windows FILETIME, UTC
-    std::int64_t imageSize = 0;
+    std::int64_t imageSize = 0;       // bytes of the image as read (decoded)
+    ContainerInfo container;          // what it is stored in
 };
 
 struct ListedEntry {

@@ -1,132 +1,141 @@
-// Checked reading of an image's structure, shared by extraction and listing:
-// finding the volume descriptor, walking the tree of entries of one directory
-// table, and keeping directory tables from looping, overlapping or nesting
-// without end. Every address read from the image is checked before use.
+// The one checked walk of an image's directory tables. Extraction, listing,
+// info and every later reader (converting, hashing, mounting) are visitors of
+// it, so the checks live in one place: every table and every file's data lies
+// inside the image, the entries of a table do not link in a loop or outside
+// the table, directory tables neither lead back into a table above them nor
+// overlap one another, and nesting stops at format::kMaxDirectoryDepth.
+// A fault ends the walk with ImageError "Corrupt image IMAGE: ...".
+//
+// Use:
+//     OpenedImage image = openImage(path, open);          // image/open_image.hpp
+//     ImageWalk walk(*image.stream, requireVolume(image));
+//     MyVisitor visitor(walk);                              // keeps walk to read file data
+//     walk.run(visitor);
+//
+// Order of the calls, for a root holding file "a" and directory "d" with file "x":
+//     enterTable(root)
+//       onEntry(a)  onFile(a)
+//       onEntry(d)  enterDirectory(d) -> true
+//         enterTable(d)  onEntry(d/x) onFile(d/x)  leaveTable(d)
+//       leaveDirectory(d)
+//     leaveTable(root)
+// Entries come in table order on the chain layout our builder writes, and in
+// tree order (left subtree, entry, right subtree) on balanced-tree tables.
+// Every byte position handed to a visitor is a position in the image as read
+// (for a full-disc image: from the start of the disc, not of its game partition).
 #pragma once
 
-#include "image/format.hpp"
+#include "image/records.hpp"
 #include "image/stream.hpp"
+#include "image/table_checks.hpp"
+#include "image/volume.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace diskorra {
 
-// One entry as read from a table; field names follow the trace labels.
-struct tDIRENTRY {
-    std::uint32_t LeftOffset = 0;
-    std::uint32_t RightOffset = 0;
-    std::uint32_t StartSector = 0;
-    std::uint32_t FileSize = 0;
-    std::uint8_t FileAttribute = 0;
-    std::uint8_t FileNameLen = 0;
-    std::string FileName; // bytes as stored (Windows-1252)
-};
-
-struct Volume {
-    std::int64_t partitionOffset = 0; // where the game partition starts; 0 for a plain image
-    std::string magic;                // the 20 bytes read
-    std::uint32_t rootSector = 0;
-    std::uint32_t rootSize = 0;
-    std::uint64_t fileTime = 0;
-    std::int64_t imageSize = 0;
-};
-
-// Looks for the volume descriptor at 0x10000, then 0x10000 into each game
-// partition of a full-disc image; nullopt when none of them has the magic.
-std::optional<Volume> findVolume(Stream& image);
-
 // A name that can be joined to a path: not empty, "." or "..", and free of
 // path separators, drive colons and NUL bytes.
 bool usableName(std::string_view imageName);
 
-// Bounds of the image and the one place that turns sectors into byte positions.
-class ImageBounds {
-public:
-    ImageBounds(const Stream& image, std::int64_t partitionOffset)
-        : path_(image.path()), size_(image.size()), partition_(partitionOffset) {}
-
-    std::int64_t byteOf(std::uint32_t sector) const;
-    const std::string& imagePath() const { return path_; }
-
-    // ImageError "Corrupt image <path>: <what>".
-    [[noreturn]] void corrupt(const std::string& what) const;
-    // Each throws unless start .. start + size lies inside the image.
-    void checkTable(std::int64_t start, std::uint32_t size, const std::string& dirPath) const;
-    void checkFileData(std::int64_t start, std::uint32_t size, const std::string& filePath) const;
-
-private:
-    std::string path_;
-    std::int64_t size_;
-    std::int64_t partition_;
+// One directory table the walk reads.
+struct WalkTable {
+    std::int64_t start = 0;   // byte of the table in the image
+    std::uint32_t size = 0;   // bytes, as recorded; 0 only for an empty root
+    std::string imagePath;    // the directory inside the image, name bytes joined by '/'; "" for the root
+    std::string hostPath;     // the same in UTF-8; "" for the root
+    std::size_t depth = 0;    // 0 for the root, 1 for its subdirectories, ...
 };
 
-// Walks the entries of one directory table in tree order (left subtree, entry,
-// right subtree). On the chain layout, where left offsets are 0 and right
-// offsets name the next entry, that is simply table order. Entries whose links
-// read 0xFFFF are fill, not entries.
-class TableReader {
+// One entry of a table, as the walk hands it to a visitor.
+struct WalkEntry {
+    tDIRENTRY record;             // the record as read, name bytes untouched
+    std::int64_t recordPosition;  // byte of the record in the image
+    std::int64_t endPosition;     // byte just after the record and its padding
+    std::string imagePath;        // path inside the image, name bytes joined by '/'
+    std::string hostName;         // the entry's name in UTF-8
+    std::string hostPath;         // imagePath in UTF-8 ("sub/x.bin"), as messages name it
+    bool usable = false;          // usableName(record.FileName); unusable entries get onEntry only
+    bool isDirectory = false;     // attribute bit 0x10
+    bool firstInTable = false;    // the first entry read from its table
+    // A file's data, or a directory's table: record.StartSector as a byte of the
+    // image. For a usable file of size > 0, checked to lie inside the image
+    // before onFile is called.
+    std::int64_t dataPosition = 0;
+    // A directory whose table the walk reads when enterDirectory agrees: a
+    // usable name, start sector and size both non-zero.
+    bool hasTable = false;
+    std::size_t depth = 0;        // depth of the table the entry is in
+};
+
+// What a reader of an image does with what the walk finds. Every call has a
+// do-nothing default; override what you need. A visitor may throw to stop the
+// walk (ImageError, OperationCancelled); the walk holds nothing that needs undoing.
+class ImageVisitor {
 public:
-    TableReader(Stream& image, const ImageBounds& bounds, std::int64_t start, std::uint32_t size);
+    virtual ~ImageVisitor() = default;
+    // A table is about to be read: the root's always (also when its size is 0),
+    // then each subdirectory's the walk goes into. Its bounds are checked.
+    virtual void enterTable(const WalkTable&) {}
+    // Every entry, as read, before anything else is done with it; also the
+    // entries whose name cannot be used, which get no other call.
+    virtual void onEntry(const WalkEntry&) {}
+    // A file with a usable name. Its data can be read with ImageWalk::readFileData.
+    virtual void onFile(const WalkEntry&) {}
+    // A directory with a usable name. Return false to keep the walk out of its
+    // table; the answer is ignored for a directory without one (hasTable false).
+    virtual bool enterDirectory(const WalkEntry&) { return true; }
+    // After the directory's table was walked, or right after enterDirectory when it was not.
+    virtual void leaveDirectory(const WalkEntry&) {}
+    // The entries of the table are done.
+    virtual void leaveTable(const WalkTable&) {}
+};
 
-    // Reads the next entry; false at the end of the table. Leaves the image
-    // positioned just after the entry's padding. recordPosition gets the entry's byte.
-    bool next(tDIRENTRY& entry, std::int64_t& recordPosition);
+class ImageWalk {
+public:
+    // image is the logical image (any container kind, read through its Stream);
+    // volume is what findVolume found in it. Both must outlive the walk.
+    ImageWalk(Stream& image, const Volume& volume);
 
-    // Whether the entry last returned was the first of its table.
-    bool atFirst() const { return returned_ == 1; }
-    std::uint64_t returned() const { return returned_; }
+    // Walks the tree from the root table, calling visitor as described above.
+    void run(ImageVisitor& visitor);
+
+    // Reads n bytes of a file's data, from offset bytes into it, into buffer.
+    // Throws ImageError "Cannot read the data of file \"PATH\" from image IMAGE: ..."
+    // when the image cannot give them. Safe to call from onFile: the walk seeks
+    // before every read of its own.
+    void readFileData(const WalkEntry& file, std::int64_t offset, void* buffer, std::size_t n);
+
+    // Reads a whole file's data in blocks of buffer.size() bytes (the last one
+    // shorter), calling block(data, n) for each; nothing for an empty file.
+    template <typename Block>
+    void forEachDataBlock(const WalkEntry& file, std::vector<unsigned char>& buffer, Block&& block) {
+        const std::int64_t size = file.record.FileSize;
+        for (std::int64_t done = 0; done < size;) {
+            const auto n = std::size_t(std::min<std::int64_t>(std::int64_t(buffer.size()), size - done));
+            readFileData(file, done, buffer.data(), n);
+            block(static_cast<const unsigned char*>(buffer.data()), n);
+            done += std::int64_t(n);
+        }
+    }
+
+    const Volume& volume() const { return volume_; }
+    Stream& image() { return image_; }
+    // The byte of the image at which sector begins (the game partition's offset added).
+    std::int64_t byteOf(std::uint32_t sector) const { return bounds_.byteOf(sector); }
 
 private:
-    // Queues the entry at offset and its chain of left children; from is the
-    // linking entry's offset (-1 for the table's own first entry).
-    void descend(std::int64_t offset, std::int64_t from);
-    void checkRecord(std::int64_t offset, std::int64_t length, const char* what, std::int64_t from) const;
+    void walkTable(ImageVisitor& visitor, const WalkTable& table);
 
     Stream& image_;
-    const ImageBounds& bounds_;
-    std::int64_t start_;
-    std::uint32_t size_;
-    std::vector<std::uint32_t> pending_;      // offsets whose left subtree is done or queued
-    std::vector<bool> seen_;                  // by offset / 4: loop detection
-    struct Link {
-        std::uint32_t from; // offset of the linking entry
-        std::uint16_t to;   // its right offset, in 4-byte units
-    };
-    std::optional<Link> rightOfLast_;
-    std::uint64_t returned_ = 0;
+    Volume volume_;
+    ImageBounds bounds_;
+    TableRegistry tables_;
 };
-
-// Keeps directory tables apart: a directory whose table lies in one that is
-// being walked above it is a loop; two directories sharing table bytes would
-// let a small image expand without end; and nesting is limited.
-class TableRegistry {
-public:
-    static constexpr std::size_t kMaxDepth = format::kMaxDirectoryDepth;
-
-    explicit TableRegistry(const ImageBounds& bounds) : bounds_(bounds) {}
-
-    // Records a table of size > 0 about to be walked for dirPath ("" is the root).
-    void enter(std::int64_t start, std::uint32_t size, const std::string& dirPath);
-    // The walk of the table last entered ended; a table that held no entries is
-    // forgotten, so empty tables shared by several directories stay legal.
-    void leave(bool hadEntries);
-
-private:
-    struct Walked {
-        std::int64_t end;
-        std::string dirPath;
-    };
-    const ImageBounds& bounds_;
-    std::map<std::int64_t, Walked> walked_; // start -> table, every table walked or being walked
-    std::vector<std::int64_t> active_;      // starts of the tables being walked, outermost first
-};
-
-// A directory path for messages: "the root directory" or "directory \"a/b\"".
-std::string describeDirectory(const std::string& dirPath);
 
 } // namespace diskorra

@@ -65,6 +65,37 @@ TEST(ExtractReport, ChainImageGivesTheExactCallSequence) {
     EXPECT_EQ(sink.calls, want);
 }
 
+TEST(ExtractReport, TracePositionsArePositionsInTheImageFileOnFullDiscImages) {
+    TempDir dir;
+    // Root table at 264 (a @0, d @16; 32 bytes), a's data at 265, d's table at 266 (x @0), x's data at 267.
+    const std::int64_t partition = 0x2080000;
+    makeImage({fileNode("a", "hi"), dirNode("d", {fileNode("x", "y")})}).writeTo(dir / "disc.iso", partition);
+    makeDirs(dir / "out");
+    RecordingSink sink;
+    ASSERT_TRUE(extractISO(dir / "disc.iso", dir / "out", sink));
+    const std::string p = "log ==> processRoot: ";
+    auto at = [&](std::int64_t position) { return std::to_string(partition + position); };
+    std::vector<std::string> positions;
+    for (const char* label : {"Game partition @", "Entry @", "Fileposition", "Next File @", "Extract OldPos", "==> Start",
+                              "Extract Back at", "Back at :"})
+        for (const std::string& line : sink.only(p + label)) positions.push_back(line);
+    EXPECT_EQ(positions, (std::vector<std::string>{
+                             p + "Game partition @ " + std::to_string(partition),
+                             p + "Entry @ " + at(540672),
+                             p + "Entry @ " + at(266 * 2048),
+                             p + "Fileposition : " + at(265 * 2048),
+                             p + "Fileposition : " + at(266 * 2048),
+                             p + "Fileposition : " + at(267 * 2048),
+                             p + "Next File @ " + at(540672 + 16),
+                             p + "Extract OldPos = " + at(540672 + 16),
+                             p + "Extract OldPos = " + at(266 * 2048 + 16),
+                             p + "==> Start :" + at(266 * 2048),
+                             p + "Extract Back at = " + at(540672 + 16),
+                             p + "Extract Back at = " + at(266 * 2048 + 16),
+                             p + "Back at :" + (dir / "out") + " @ " + at(540672 + 32),
+                         }));
+}
+
 TEST(ExtractReport, EmptyRootTableEndsAtOnce) {
     TempDir dir;
     makeImage({}).writeTo(dir / "img.iso");

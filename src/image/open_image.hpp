@@ -1,0 +1,38 @@
+// Opening an image for any reader, the same way for every verb: the file (or
+// set of files) the path names, the logical image read through one Stream, and
+// the volume descriptor found in it.
+#pragma once
+
+#include "image/sector_source.hpp"
+#include "image/stream.hpp"
+#include "image/volume.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace diskorra {
+
+struct OpenedImage {
+    std::string path;                      // as passed to openImage
+    std::unique_ptr<SectorSource> source;  // the container the image is stored in
+    std::unique_ptr<Stream> stream;        // the logical image; what the walk reads
+    std::optional<Volume> volume;          // nullopt when the image has no Xbox volume descriptor
+
+    // Kind of container, number of files and their bytes together.
+    ContainerInfo container() const;
+    // The image's own file when it is a single plain file (so that data can be
+    // copied in the kernel); nullptr for any other kind.
+    Stream* plainFile();
+};
+
+// Opens path for reading. Throws ImageError when it cannot be opened ("Cannot
+// open file PATH") or is a corrupt container; an image without the Xbox volume
+// descriptor opens with volume left empty.
+OpenedImage openImage(const std::string& path, const StreamOpener& open);
+
+// The volume of an opened image, or ImageError "Not an Xbox image (no
+// \"MICROSOFT*XBOX*MEDIA\" volume descriptor): PATH".
+const Volume& requireVolume(const OpenedImage& image);
+
+} // namespace diskorra
