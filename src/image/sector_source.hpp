@@ -26,7 +26,8 @@ public:
     // Bytes of the logical (decoded) image.
     virtual std::int64_t size() const = 0;
     // Reads up to n bytes at position into buffer; fewer only at the end of the
-    // image. Throws ImageError for a failing read or a corrupt container.
+    // image. Throws ImageError for a failing read or a corrupt container; only
+    // the sectors the range touches are read and decoded.
     virtual std::size_t readAt(std::int64_t position, void* buffer, std::size_t n) = 0;
     // The path the image was opened by, for messages.
     virtual const std::string& path() const = 0;
@@ -41,7 +42,10 @@ public:
 // plain file. Throws ImageError ("Cannot open file %s", or "Corrupt image %s: ...").
 std::unique_ptr<SectorSource> openSectorSource(const std::string& path, const StreamOpener& open);
 
-// A read-only Stream over a source, so that the codec and the walk read any kind alike.
+// A read-only Stream over a source, so that the codec and the walk read any kind
+// alike. Unlike a file stream, its reads throw the source's ImageError (a failing
+// part, a corrupt record); they come up short only at the image's end. The
+// source must outlive the stream.
 std::unique_ptr<Stream> sourceStream(SectorSource& source);
 
 } // namespace diskorra

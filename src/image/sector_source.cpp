@@ -1,0 +1,109 @@
+// Opening an image: which files hold it (one file or the parts of a split
+// set), then which kind the first part's content says they are.
+#include "image/sector_source.hpp"
+
+#include "image/container_sources.hpp"
+#include "image/image_error.hpp"
+
+#include <optional>
+
+namespace diskorra {
+namespace {
+
+// "STEM.N.EXT": the N-th part of a split set.
+struct PartName {
+    std::string stem;
+    std::string ext;
+    int number = 0;
+
+    std::string path(int n) const { return stem + "." + std::to_string(n) + "." + ext; }
+};
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The extension of the last path component ("" when it has none), with the stem before its dot.
+bool splitExtension(const std::string& path, std::string& stem, std::string& ext) {
+    std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == path.size()) return false;
+    for (std::size_t i = dot + 1; i < path.size(); ++i)
+        if (isSeparator(path[i])) return false;
+    if (isSeparator(path[dot - 1])) return false; // a hidden file's name, not an extension
+    stem = path.substr(0, dot);
+    ext = path.substr(dot + 1);
+    return true;
+}
+
+std::optional<PartName> parsePartName(const std::string& path) {
+    PartName name;
+    std::string rest;
+    if (!splitExtension(path, rest, name.ext)) return std::nullopt;
+    std::string digits;
+    if (!splitExtension(rest, name.stem, digits)) return std::nullopt;
+    if (digits.size() > 4 || digits[0] == '0') return std::nullopt;
+    for (char c : digits)
+        if (c < '0' || c > '9') return std::nullopt;
+    name.number = std::stoi(digits);
+    return name;
+}
+
+std::unique_ptr<Stream> tryOpen(const std::string& path, const StreamOpener& open) {
+    try {
+        return open(path, OpenMode::Read);
+    } catch (const ImageError&) {
+        return nullptr;
+    }
+}
+
+Part makePart(std::string path, std::unique_ptr<Stream> stream) {
+    std::int64_t size = stream->size();
+    return Part{std::move(path), std::move(stream), size};
+}
+
+// The parts of the set named, from part 1 on until one is missing. held is
+// the stream of part heldNumber, already open (files are held exclusively, so
+// it cannot be opened twice).
+std::vector<Part> openParts(const std::string& opened, const PartName& name, int heldNumber,
+                            std::unique_ptr<Stream> held, const StreamOpener& open) {
+    std::vector<Part> parts;
+    for (int n = 1;; ++n) {
+        std::string path = name.path(n);
+        std::unique_ptr<Stream> stream = n == heldNumber ? std::move(held) : tryOpen(path, open);
+        if (!stream) {
+            // A part missing from the middle: a later one, or the one opened, lies beyond it.
+            std::string later = name.path(n + 1);
+            if (heldNumber > n || tryOpen(later, open))
+                throw ImageError("Corrupt image " + opened + ": part " + path + " is missing");
+            break;
+        }
+        parts.push_back(makePart(std::move(path), std::move(stream)));
+    }
+    return parts;
+}
+
+} // namespace
+
+std::unique_ptr<SectorSource> openSectorSource(const std::string& path, const StreamOpener& open) {
+    std::vector<Part> parts;
+    std::unique_ptr<Stream> first = tryOpen(path, open);
+    std::optional<PartName> name = parsePartName(path);
+    if (first && name) {
+        // Any part opens the whole set, as long as the set's first part is there.
+        std::unique_ptr<Stream> one = name->number == 1 ? nullptr : tryOpen(name->path(1), open);
+        if (name->number == 1 || one) {
+            one.reset();
+            parts = openParts(path, *name, name->number, std::move(first), open);
+        }
+    } else if (!first) {
+        // NAME.EXT that exists only as NAME.1.EXT, NAME.2.EXT, ...
+        PartName set;
+        if (splitExtension(path, set.stem, set.ext)) {
+            if (auto one = tryOpen(set.path(1), open)) parts = openParts(path, set, 1, std::move(one), open);
+        }
+        if (parts.empty()) first = open(path, OpenMode::Read); // throws the opener's own message
+    }
+    if (parts.empty()) parts.push_back(makePart(path, std::move(first)));
+
+    return makePlainSource(PartSet(path, std::move(parts)));
+}
+
+} // namespace diskorra
