@@ -7,6 +7,7 @@ set -euo pipefail
 DISKORRA_PROGRAM_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libcli11-dev
+  liblz4-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   fonts-wine fonts-dejavu-core
 )

@@ -4,7 +4,8 @@
 
 namespace diskorra {
 
-PartSet::PartSet(std::string openedPath, std::vector<Part> parts) : path_(std::move(openedPath)), parts_(std::move(parts)) {}
+PartSet::PartSet(std::string openedPath, std::vector<Part> parts, bool numbered)
+    : path_(std::move(openedPath)), parts_(std::move(parts)), numbered_(numbered) {}
 
 std::int64_t PartSet::storedSize() const {
     std::int64_t total = 0;

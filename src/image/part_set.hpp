@@ -22,10 +22,12 @@ struct Part {
 
 class PartSet {
 public:
-    PartSet(std::string openedPath, std::vector<Part> parts);
+    // numbered: the parts carry part numbers (NAME.1.EXT, ...), so a set of one may lack the rest.
+    PartSet(std::string openedPath, std::vector<Part> parts, bool numbered);
 
     const std::string& path() const { return path_; } // as the image was opened
     std::size_t count() const { return parts_.size(); }
+    bool numbered() const { return numbered_; }
     const Part& part(std::size_t i) const { return parts_[i]; }
     std::int64_t storedSize() const;
 
@@ -43,6 +45,7 @@ public:
 private:
     std::string path_;
     std::vector<Part> parts_;
+    bool numbered_;
 };
 
 } // namespace diskorra

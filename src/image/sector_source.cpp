@@ -2,9 +2,11 @@
 // set), then which kind the first part's content says they are.
 #include "image/sector_source.hpp"
 
+#include "image/container_format.hpp"
 #include "image/container_sources.hpp"
 #include "image/image_error.hpp"
 
+#include <cstring>
 #include <optional>
 
 namespace diskorra {
@@ -101,9 +103,16 @@ std::unique_ptr<SectorSource> openSectorSource(const std::string& path, const St
         }
         if (parts.empty()) first = open(path, OpenMode::Read); // throws the opener's own message
     }
+    const bool numbered = !parts.empty();
     if (parts.empty()) parts.push_back(makePart(path, std::move(first)));
 
-    return makePlainSource(PartSet(path, std::move(parts)));
+    PartSet set(path, std::move(parts), numbered);
+    char magic[4] = {};
+    if (set.read(0, 0, magic, sizeof magic) == sizeof magic) {
+        if (std::memcmp(magic, format::kCciMagic, 4) == 0) return makeCciSource(std::move(set));
+        if (std::memcmp(magic, format::kCsoMagic, 4) == 0) return makeCsoSource(std::move(set));
+    }
+    return makePlainSource(std::move(set));
 }
 
 } // namespace diskorra

@@ -16,4 +16,29 @@ std::vector<std::string> splitBytes(const std::string& image, std::size_t partSi
 std::vector<std::string> writeParts(const std::string& dir, const std::string& name, const std::string& ext,
                                     const std::vector<std::string>& parts);
 
+struct CciOptions {
+    // Whether compressed records have bit 31 of their index entry set; a
+    // record whose size is not 2048 is compressed either way.
+    bool markCompressed = true;
+};
+
+// A CCI container of image (a whole number of sectors): 32-byte header,
+// records from byte 32 (each sector LZ4-compressed when that makes it
+// smaller, else stored as it is), then the index.
+std::string makeCci(const std::string& image, CciOptions options = {});
+// Split CCI: each part an independent CCI of sectorsPerPart sectors (the last fewer).
+std::vector<std::string> makeSplitCci(const std::string& image, std::size_t sectorsPerPart);
+
+// A CSO container (LZ4, version 2): 24-byte header, the index, the records,
+// zero padding to a multiple of 0x400.
+std::string makeCso(const std::string& image);
+// Split CSO: header and index in the first part, records running on into
+// parts of at most partLimit bytes each (before padding), offsets starting
+// again from 0 in every part.
+std::vector<std::string> makeSplitCso(const std::string& image, std::size_t partLimit);
+
+// Little-endian field access for building and corrupting containers.
+void putLE(std::string& bytes, std::size_t at, unsigned long long value, int width);
+unsigned long long getLE(const std::string& bytes, std::size_t at, int width);
+
 } // namespace diskorra::test

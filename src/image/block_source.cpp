@@ -1,0 +1,93 @@
+#include "image/block_source.hpp"
+
+#include <lz4.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace diskorra {
+namespace {
+
+// Records read in one go at most; a run of sectors is read in batches of this.
+constexpr std::int64_t kBatchBytes = 256 * 1024;
+
+} // namespace
+
+std::size_t BlockSource::readAt(std::int64_t position, void* buffer, std::size_t n) {
+    if (position < 0 || position >= size()) return 0;
+    n = std::size_t(std::min<std::int64_t>(std::int64_t(n), size() - position));
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < n) {
+        std::int64_t at = position + std::int64_t(done);
+        std::int64_t sector = at / kSector;
+        std::size_t within = std::size_t(at % kSector);
+        std::size_t whole = within == 0 ? (n - done) / std::size_t(kSector) : 0;
+        if (whole > 0) {
+            decodeSectors(sector, std::int64_t(whole), out + done);
+            done += whole * std::size_t(kSector);
+            continue;
+        }
+        if (sector != cachedSector_) {
+            cachedSector_ = -1; // a decode that throws leaves nothing half-filled behind
+            decodeSectors(sector, 1, cached_.data());
+            cachedSector_ = sector;
+        }
+        std::size_t take = std::min(n - done, std::size_t(kSector) - within);
+        std::memcpy(out + done, cached_.data() + within, take);
+        done += take;
+    }
+    return done;
+}
+
+void BlockSource::decodeSectors(std::int64_t first, std::int64_t count, unsigned char* out) {
+    std::int64_t sector = first;
+    const std::int64_t end = first + count;
+    while (sector < end) {
+        // A batch: records that follow each other in one part, read with one call.
+        std::vector<Record> batch{record(sector)};
+        while (sector + std::int64_t(batch.size()) < end) {
+            Record next = record(sector + std::int64_t(batch.size()));
+            const Record& last = batch.back();
+            if (next.part != last.part || next.start != last.end || next.end - batch.front().start > kBatchBytes) break;
+            batch.push_back(next);
+        }
+        const Record& head = batch.front();
+        std::int64_t bytes = batch.back().end - head.start;
+        scratch_.resize(std::size_t(bytes));
+        parts_.readExact(head.part, head.start, scratch_.data(), std::size_t(bytes),
+                         "record " + std::to_string(head.number));
+        for (const Record& r : batch) {
+            decode(r, scratch_.data() + (r.start - head.start), out);
+            out += kSector;
+        }
+        sector += std::int64_t(batch.size());
+    }
+}
+
+void BlockSource::decodeLz4(const Record& r, const unsigned char* block, std::int64_t n, unsigned char* out) const {
+    if (n <= 0) corruptRecord(r, "holds no compressed data");
+    int got = LZ4_decompress_safe(reinterpret_cast<const char*>(block), reinterpret_cast<char*>(out), int(n), int(kSector));
+    if (got != kSector) corruptRecord(r, "does not decode to 2048 bytes");
+}
+
+void BlockSource::corruptRecord(const Record& r, const std::string& what) const {
+    parts_.corrupt(parts_.inPart(r.part) + "record " + std::to_string(r.number) + " " + what);
+}
+
+std::vector<std::uint32_t> readIndex(PartSet& parts, std::size_t i, std::int64_t offset, std::uint64_t count) {
+    std::vector<std::uint32_t> entries(static_cast<std::size_t>(count));
+    parts.readExact(i, offset, entries.data(), entries.size() * 4, "the index");
+    // In place: each entry's bytes are read before the same four bytes are written.
+    auto* raw = reinterpret_cast<const unsigned char*>(entries.data());
+    for (std::size_t k = 0; k < entries.size(); ++k) entries[k] = headerU32(raw + 4 * k);
+    return entries;
+}
+
+std::uint32_t headerU32(const unsigned char* at) {
+    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
+}
+
+std::uint64_t headerU64(const unsigned char* at) { return headerU32(at) | std::uint64_t(headerU32(at + 4)) << 32; }
+
+} // namespace diskorra

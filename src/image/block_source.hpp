@@ -1,0 +1,64 @@
+// What the compressed containers share: an image of whole 2048-byte sectors,
+// each stored as one record found through an index. Reads decode only the
+// sectors they touch, records that lie back to back in a part are read in one
+// go, and the last sector decoded is kept for the codec's small reads.
+#pragma once
+
+#include "image/part_set.hpp"
+#include "image/sector_source.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace diskorra {
+
+class BlockSource : public SectorSource {
+public:
+    std::int64_t size() const override { return sectors_ * kSector; }
+    std::size_t readAt(std::int64_t position, void* buffer, std::size_t n) override;
+    const std::string& path() const override { return parts_.path(); }
+
+protected:
+    static constexpr std::int64_t kSector = 2048;
+    // The most bytes one stored sector may take: an LZ4 block that does not
+    // shrink the sector, with its length and padding.
+    static constexpr std::int64_t kMaxRecord = 2048 + 2048 / 255 + 16 + 8;
+
+    struct Record {
+        std::size_t part = 0;
+        std::int64_t start = 0; // byte of the part
+        std::int64_t end = 0;   // start + the bytes to read: at most kMaxRecord
+        bool compressed = false;
+        std::int64_t number = 0; // the record's index entry, for messages
+    };
+
+    explicit BlockSource(PartSet parts) : parts_(std::move(parts)) {}
+
+    // Where the record of sector lies; only called for sectors below sectors_.
+    virtual Record record(std::int64_t sector) const = 0;
+    // Turns the record's bytes (end - start of them) into the sector's 2048 bytes at out.
+    virtual void decode(const Record& r, const unsigned char* bytes, unsigned char* out) const = 0;
+
+    // LZ4 block of n bytes that must decode to exactly one sector.
+    void decodeLz4(const Record& r, const unsigned char* block, std::int64_t n, unsigned char* out) const;
+    [[noreturn]] void corruptRecord(const Record& r, const std::string& what) const;
+
+    PartSet parts_;
+    std::int64_t sectors_ = 0;
+
+private:
+    void decodeSectors(std::int64_t first, std::int64_t count, unsigned char* out);
+
+    std::vector<unsigned char> scratch_;
+    std::vector<unsigned char> cached_ = std::vector<unsigned char>(kSector);
+    std::int64_t cachedSector_ = -1;
+};
+
+// Reads an index of count u32 entries at offset of part i: the caller has checked that it fits.
+std::vector<std::uint32_t> readIndex(PartSet& parts, std::size_t i, std::int64_t offset, std::uint64_t count);
+
+// Little-endian fields of a header held in memory.
+std::uint32_t headerU32(const unsigned char* at);
+std::uint64_t headerU64(const unsigned char* at);
+
+} // namespace diskorra

@@ -1,0 +1,105 @@
+// CCI containers, one or several parts each with its own header and index.
+// The index is checked whole when the container is opened, so a read finds
+// every record inside its file and in order.
+#include "image/block_source.hpp"
+#include "image/container_format.hpp"
+#include "image/container_sources.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace diskorra {
+namespace {
+
+using namespace format;
+
+class CciSource final : public BlockSource {
+public:
+    explicit CciSource(PartSet parts) : BlockSource(std::move(parts)) {
+        for (std::size_t i = 0; i < parts_.count(); ++i) {
+            firstSector_.push_back(sectors_);
+            index_.push_back(readPart(i));
+            sectors_ += std::int64_t(index_.back().size()) - 1;
+        }
+    }
+
+    ContainerInfo container() const override { return {ContainerKind::Cci, int(parts_.count()), parts_.storedSize()}; }
+
+protected:
+    Record record(std::int64_t sector) const override {
+        std::size_t part = std::size_t(std::upper_bound(firstSector_.begin(), firstSector_.end(), sector) - firstSector_.begin()) - 1;
+        std::size_t k = std::size_t(sector - firstSector_[part]);
+        const std::vector<std::uint32_t>& index = index_[part];
+        Record r;
+        r.part = part;
+        r.number = std::int64_t(k);
+        r.start = offsetOf(index[k]);
+        r.end = offsetOf(index[k + 1]);
+        r.compressed = (index[k] & kIndexCompressed) != 0 || r.end - r.start != kSector;
+        return r;
+    }
+
+    void decode(const Record& r, const unsigned char* bytes, unsigned char* out) const override {
+        if (!r.compressed) {
+            std::memcpy(out, bytes, std::size_t(kSector));
+            return;
+        }
+        // One byte of padding length, the LZ4 block, then that many padding bytes.
+        std::int64_t padding = bytes[0];
+        decodeLz4(r, bytes + 1, r.end - r.start - 1 - padding, out);
+    }
+
+private:
+    static std::int64_t offsetOf(std::uint32_t entry) { return std::int64_t(entry & kIndexOffsetMask) << 2; }
+
+    std::vector<std::uint32_t> readPart(std::size_t i) {
+        const std::string in = parts_.inPart(i);
+        const std::int64_t fileSize = parts_.part(i).size;
+        unsigned char h[kCciHeaderSize];
+        parts_.readExact(i, 0, h, sizeof h, "the CCI header");
+        if (std::memcmp(h, kCciMagic, 4) != 0) parts_.corrupt(in + "no CCI header");
+        auto field = [&](const char* name, std::uint64_t value, std::uint64_t expected) {
+            if (value != expected)
+                parts_.corrupt(in + "CCI " + name + " is " + std::to_string(value) + ", not " + std::to_string(expected));
+        };
+        field("header size", headerU32(h + kCciHeaderSizeField), kCciHeaderSize);
+        field("block size", headerU32(h + kCciBlockSize), kContainerBlockSize);
+        field("version", h[kCciVersion], kCciVersionNumber);
+        field("index alignment", h[kCciIndexAlignment], kContainerIndexAlignment);
+        const std::uint64_t decoded = headerU64(h + kCciDecodedSize);
+        const std::uint64_t indexAt = headerU64(h + kCciIndexOffset);
+        if (decoded % kSector != 0)
+            parts_.corrupt(in + "decoded size " + std::to_string(decoded) + " is not a multiple of 2048");
+        // The index must fit in the file before anything is allocated for it.
+        const std::uint64_t entries = decoded / kSector + 1;
+        if (indexAt < kCciHeaderSize || indexAt > std::uint64_t(fileSize) ||
+            entries > (std::uint64_t(fileSize) - indexAt) / 4)
+            parts_.corrupt(in + "the index of " + std::to_string(entries) + " entries at byte " +
+                           std::to_string(indexAt) + " does not fit in the file's " + std::to_string(fileSize) +
+                           " bytes");
+        std::vector<std::uint32_t> index = readIndex(parts_, i, std::int64_t(indexAt), entries);
+        std::int64_t previous = kCciHeaderSize;
+        for (std::size_t k = 0; k < index.size(); ++k) {
+            const std::int64_t at = offsetOf(index[k]);
+            const std::string entry = "index entry " + std::to_string(k);
+            if (at > fileSize) parts_.corrupt(in + entry + " points outside the file");
+            if (at < previous)
+                parts_.corrupt(in + entry + (k == 0 ? " points into the header" : " goes backwards"));
+            if (k > 0 && at == previous) parts_.corrupt(in + "record " + std::to_string(k - 1) + " is empty");
+            if (k > 0 && at - previous > kMaxRecord)
+                parts_.corrupt(in + "record " + std::to_string(k - 1) + " is " + std::to_string(at - previous) +
+                               " bytes, more than a stored sector takes");
+            previous = at;
+        }
+        return index;
+    }
+
+    std::vector<std::vector<std::uint32_t>> index_; // per part: its records' starts, then their end
+    std::vector<std::int64_t> firstSector_;         // per part: its first sector in the image
+};
+
+} // namespace
+
+std::unique_ptr<SectorSource> makeCciSource(PartSet parts) { return std::make_unique<CciSource>(std::move(parts)); }
+
+} // namespace diskorra

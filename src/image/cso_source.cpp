@@ -1,0 +1,134 @@
+// CSO containers (LZ4, version 2). The header and the whole index are in the
+// first part; records run on through the following parts, whose offsets
+// start again from 0, so a decrease in the index marks the next part. The
+// index is checked whole when the container is opened.
+#include "image/block_source.hpp"
+#include "image/container_format.hpp"
+#include "image/container_sources.hpp"
+#include "image/image_error.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace diskorra {
+namespace {
+
+using namespace format;
+
+class CsoSource final : public BlockSource {
+public:
+    explicit CsoSource(PartSet parts) : BlockSource(std::move(parts)) {
+        const std::int64_t firstSize = parts_.part(0).size;
+        unsigned char h[kCsoHeaderSize];
+        parts_.readExact(0, 0, h, sizeof h, "the CSO header");
+        if (h[kCsoVersion] == kCisoDeflateVersion)
+            throw ImageError("Unsupported image " + parts_.path() +
+                             ": CISO version 1 (deflate) cannot be read; only LZ4 CSO of version 2 can");
+        auto field = [&](const char* name, std::uint64_t value, std::uint64_t expected) {
+            if (value != expected)
+                parts_.corrupt(std::string("CSO ") + name + " is " + std::to_string(value) + ", not " +
+                               std::to_string(expected));
+        };
+        field("version", h[kCsoVersion], kCsoVersionNumber);
+        field("header size", headerU32(h + kCsoHeaderSizeField), kCsoHeaderSize);
+        field("block size", headerU32(h + kCsoBlockSize), kContainerBlockSize);
+        field("index alignment", h[kCsoIndexAlignment], kContainerIndexAlignment);
+        const std::uint64_t total = headerU64(h + kCsoTotalSize);
+        if (total % kSector != 0) parts_.corrupt("total size " + std::to_string(total) + " is not a multiple of 2048");
+        // The index must fit in the first part before anything is allocated for it.
+        const std::uint64_t entries = total / kSector + 1;
+        if (entries > (std::uint64_t(firstSize) - kCsoHeaderSize) / 4)
+            parts_.corrupt(inFirst() + "the index of " + std::to_string(entries) + " entries does not fit in the file's " +
+                           std::to_string(firstSize) + " bytes");
+        index_ = readIndex(parts_, 0, kCsoHeaderSize, entries);
+        sectors_ = std::int64_t(entries) - 1;
+        checkIndex(kCsoHeaderSize + std::int64_t(entries) * 4);
+    }
+
+    ContainerInfo container() const override { return {ContainerKind::Cso, int(parts_.count()), parts_.storedSize()}; }
+
+protected:
+    Record record(std::int64_t sector) const override {
+        std::size_t part = std::size_t(std::upper_bound(firstSector_.begin(), firstSector_.end(), sector) - firstSector_.begin()) - 1;
+        std::size_t k = std::size_t(sector);
+        Record r;
+        r.part = part;
+        r.number = sector;
+        r.start = offsetOf(index_[k]);
+        r.end = std::min(boundOf(k, part), r.start + kMaxRecord);
+        r.compressed = (index_[k] & kIndexCompressed) != 0;
+        return r;
+    }
+
+    void decode(const Record& r, const unsigned char* bytes, unsigned char* out) const override {
+        const std::int64_t room = r.end - r.start;
+        if (!r.compressed) {
+            if (room < kSector) corruptRecord(r, "is shorter than a sector");
+            std::memcpy(out, bytes, std::size_t(kSector));
+            return;
+        }
+        // The LZ4 block's length, then the block.
+        if (room < 4) corruptRecord(r, "is too short for its length");
+        const std::int64_t length = headerU32(bytes);
+        if (length > room - 4) corruptRecord(r, "has a length of " + std::to_string(length) + " bytes that runs past it");
+        decodeLz4(r, bytes + 4, length, out);
+    }
+
+private:
+    static std::int64_t offsetOf(std::uint32_t entry) { return std::int64_t(entry & kIndexOffsetMask) << 2; }
+
+    std::string inFirst() const { return parts_.inPart(0); }
+
+    // Where the record of entry k in part can end at most: the next record when
+    // it is in the same part, else the end of the records or of the part.
+    std::int64_t boundOf(std::size_t k, std::size_t part) const {
+        const std::int64_t next = offsetOf(index_[k + 1]);
+        const bool last = k + 1 == index_.size() - 1;
+        const bool samePart = k + 1 < index_.size() - 1 ? partOf(k + 1) == part : next >= offsetOf(index_[k]);
+        return samePart && (!last || next <= parts_.part(part).size) ? next : parts_.part(part).size;
+    }
+
+    std::size_t partOf(std::size_t k) const {
+        return std::size_t(std::upper_bound(firstSector_.begin(), firstSector_.end(), std::int64_t(k)) - firstSector_.begin()) - 1;
+    }
+
+    // Splits the records among the parts and checks each lies inside its part.
+    void checkIndex(std::int64_t indexEnd) {
+        firstSector_.push_back(0);
+        std::int64_t previous = -1;
+        for (std::size_t k = 0; k + 1 < index_.size(); ++k) {
+            const std::int64_t at = offsetOf(index_[k]);
+            const std::string entry = "index entry " + std::to_string(k);
+            if (at < previous) {
+                if (!parts_.numbered()) parts_.corrupt(entry + " goes backwards");
+                if (firstSector_.size() == parts_.count())
+                    parts_.corrupt(entry + " moves on to a part after " + parts_.part(parts_.count() - 1).path +
+                                   ", which is missing");
+                firstSector_.push_back(std::int64_t(k));
+            } else if (at == previous) {
+                parts_.corrupt("record " + std::to_string(k - 1) + " is empty");
+            }
+            const std::size_t part = firstSector_.size() - 1;
+            if (part == 0 && at < indexEnd) parts_.corrupt(entry + " points into the header or the index");
+            if (at >= parts_.part(part).size) parts_.corrupt(parts_.inPart(part) + entry + " points outside the file");
+            previous = at;
+        }
+        const std::int64_t end = offsetOf(index_.back());
+        const std::size_t lastPart = firstSector_.size() - 1;
+        if (end >= previous && end > parts_.part(lastPart).size)
+            parts_.corrupt(parts_.inPart(lastPart) + "index entry " + std::to_string(index_.size() - 1) +
+                           " points outside the file");
+        const std::size_t used = firstSector_.size();
+        if (used < parts_.count())
+            parts_.corrupt("part " + parts_.part(used).path + " holds no record of the index");
+    }
+
+    std::vector<std::uint32_t> index_;      // the records' starts, then the end of the records
+    std::vector<std::int64_t> firstSector_; // per part: the first sector whose record it holds
+};
+
+} // namespace
+
+std::unique_ptr<SectorSource> makeCsoSource(PartSet parts) { return std::make_unique<CsoSource>(std::move(parts)); }
+
+} // namespace diskorra
