@@ -1,5 +1,6 @@
-// Extraction: extractISO checks the volume, then a visitor of the image walk
-// recreates every directory and file of the image under the target.
+// Extraction: extractISO checks the volume, a first walk adds up the files to
+// create, then a visitor of the image walk recreates every directory and file
+// of the image under the target.
 #include "extract/extract_iso.hpp"
 
 #include "image/codec.hpp"
@@ -7,10 +8,11 @@
 #include "image/open_image.hpp"
 #include "image/format.hpp"
 #include "host/fs.hpp"
+#include "host/target_directory.hpp"
 #include "image/image_error.hpp"
 
 #include <algorithm>
-#include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace diskorra {
@@ -21,14 +23,40 @@ namespace fmt = format;
 // Chunks moved per read and write system call: fewer, larger calls copy faster (see bench_extract).
 constexpr std::int64_t kChunksPerCall = 64;
 
+// "1234567" as "1,234,567", for figures a person compares.
+std::string grouped(std::int64_t value) {
+    const std::string digits = std::to_string(value);
+    std::string shown;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0 && digits[i - 1] != '-') shown += ',';
+        shown += digits[i];
+    }
+    return shown;
+}
+
+// The walk before any writing: the bytes of the files extraction will create.
+class FileBytes final : public ImageVisitor {
+public:
+    explicit FileBytes(ReportSink& sink) : sink_(sink) {}
+    void enterTable(const WalkTable&) override { checkCancelled(sink_); }
+    void onFile(const WalkEntry& e) override { total += e.record.FileSize; }
+    std::int64_t total = 0;
+
+private:
+    ReportSink& sink_;
+};
+
 // One extraction: a visitor of the walk that recreates what it finds under
 // the target directory and reports it through the sink.
 class Extraction final : public ImageVisitor {
 public:
-    Extraction(ImageWalk& walk, const std::string& targetDir, ReportSink& sink, const StreamOpener& open)
-        : walk_(walk), dirPaths_{targetDir}, sink_(sink), open_(open) {}
+    Extraction(ImageWalk& walk, TargetDirectory target, ReportSink& sink, const ExtractOptions& options)
+        : walk_(walk), sink_(sink), options_(options) {
+        dirs_.push_back(std::move(target));
+    }
 
     void enterTable(const WalkTable& table) override {
+        checkCancelled(sink_);
         sink_.setStatus("Extracting Files from XBox ISO...");
         log("Entry @ " + std::to_string(table.start));
     }
@@ -43,9 +71,9 @@ private:
     void log(const std::string& text) { sink_.debugLog("==> processRoot: " + text); }
 
     ImageWalk& walk_;
-    std::vector<std::string> dirPaths_; // host directory of each table being walked, the target first
+    std::vector<TargetDirectory> dirs_; // each directory being walked, the target first
     ReportSink& sink_;
-    const StreamOpener& open_;
+    const ExtractOptions& options_;
     // Of the entries read so far only the last one (anywhere in the extraction)
     // is ever looked at again, so only its right offset is kept; EntryCount counts them all.
     std::uint32_t lastRightOffset_ = 0;
@@ -72,46 +100,38 @@ void Extraction::onEntry(const WalkEntry& entry) {
 }
 
 bool Extraction::enterDirectory(const WalkEntry& e) {
-    std::string path = fs::joinPath(dirPaths_.back(), fs::hostNameFromImage(e.record.FileName));
-    // A directory the host refuses (a name too long once in UTF-8, a file in the way) would
-    // otherwise be missing from an extraction reported as done.
-    if (!fs::directoryExists(path) && !fs::createDirectory(path)) throw ImageError("Cannot create directory " + path);
-    fs::setAttributes(path, e.record.FileAttribute | fmt::kAttrDirectory);
+    // A directory the host refuses (a name too long once in UTF-8, a file or a link in
+    // the way) would otherwise be missing from an extraction reported as done. A
+    // directory's read-only bit is not applied: on Windows it does not stop changes inside.
+    TargetDirectory sub = dirs_.back().enter(e.hostName);
     if (e.hasTable) {
-        log("Starting Recursion to :" + path);
+        log("Starting Recursion to :" + sub.path());
         log("==> Start :" + std::to_string(e.dataPosition));
         log("==> Size  :" + std::to_string(e.record.FileSize));
     }
-    dirPaths_.push_back(std::move(path));
+    dirs_.push_back(std::move(sub));
     return true;
 }
 
 void Extraction::leaveDirectory(const WalkEntry& e) {
-    dirPaths_.pop_back();
-    log("Back at :" + dirPaths_.back() + " @ " + std::to_string(e.endPosition));
+    dirs_.pop_back();
+    log("Back at :" + dirs_.back().path() + " @ " + std::to_string(e.endPosition));
 }
 
 void Extraction::onFile(const WalkEntry& e) {
+    checkCancelled(sink_);
     log("Extract OldPos = " + std::to_string(e.endPosition));
     std::string name = fs::hostNameFromImage(e.record.FileName);
     sink_.setDetail("Extracting \"" + name + "\".");
     sink_.refresh();
     log("Extracting \"" + name + "\"");
 
-    std::string path = fs::joinPath(dirPaths_.back(), name);
-    {
-        std::unique_ptr<Stream> out = open_(path, OpenMode::Create);
-        try {
-            if (e.record.FileSize > 0) copyData(e, *out);
-        } catch (...) {
-            // A half-written file must not pass for an extracted one.
-            out.reset();
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-            throw;
-        }
-    }
-    fs::setAttributes(path, e.record.FileAttribute);
+    // Written under a temporary name: a failure removes it and leaves the old file as it was.
+    std::unique_ptr<Stream> out = dirs_.back().createFile(name, e.record.FileAttribute);
+    if (options_.wrapOutput) out = options_.wrapOutput(std::move(out));
+    if (e.record.FileSize > 0) copyData(e, *out);
+    out->commit();
+    out.reset();
     log("Extract Back at = " + std::to_string(e.endPosition));
 }
 
@@ -124,7 +144,9 @@ void Extraction::copyData(const WalkEntry& e, Stream& out) {
     buffer_.resize(std::size_t(kChunksPerCall * fmt::kCopyChunk));
     std::int64_t chunksDone = 0;
     walk_.forEachDataBlock(e, buffer_, [&](const unsigned char* data, std::size_t n) {
+        checkCancelled(sink_);
         writeBytes(out, data, n);
+        sink_.addBytesDone(std::int64_t(n));
         const std::int64_t reached = std::min(chunks, (chunksDone * fmt::kCopyChunk + std::int64_t(n)) / fmt::kCopyChunk);
         for (std::int64_t chunk = chunksDone + 1; chunk <= reached; ++chunk)
             if (chunk % fmt::kProgressEveryChunks == 0) sink_.setProgressPosition(int(chunk));
@@ -134,7 +156,8 @@ void Extraction::copyData(const WalkEntry& e, Stream& out) {
 
 } // namespace
 
-bool extractISO(const std::string& imagePath, const std::string& targetDir, ReportSink& sink, const StreamOpener& open) {
+bool extractISO(const std::string& imagePath, const std::string& targetDir, ReportSink& sink, const StreamOpener& open,
+                const ExtractOptions& options) {
     OpenedImage image = openImage(imagePath, open);
     if (!image.volume) {
         sink.notice("Not a valid XBOX ISO File.\rPlease check your filename.", "Extract ISO Notice:");
@@ -143,8 +166,23 @@ bool extractISO(const std::string& imagePath, const std::string& targetDir, Repo
     sink.debugLog("==> processRoot: Found Magic String \"" + image.volume->magic + "\"");
     if (image.volume->partitionOffset != 0)
         sink.debugLog("==> processRoot: Game partition @ " + std::to_string(image.volume->partitionOffset));
+    TargetDirectory target(targetDir);
+
+    // A walk of the tables alone first: a corrupt image or a tiny one that
+    // claims terabytes stops here, before anything is written, and the total
+    // gives the progress of the whole operation.
+    FileBytes files(sink);
+    ImageWalk(*image.stream, *image.volume).run(files);
+    if (options.checkFreeSpace) {
+        std::optional<std::int64_t> free = fs::freeSpace(targetDir);
+        if (free && files.total > *free)
+            throw ImageError("Not enough free space in " + targetDir + ": the image's files take " + grouped(files.total) +
+                             " bytes and only " + grouped(*free) + " bytes are free");
+    }
+    sink.setTotalBytes(files.total);
+
     ImageWalk walk(*image.stream, *image.volume);
-    Extraction extraction(walk, targetDir, sink, open);
+    Extraction extraction(walk, std::move(target), sink, options);
     walk.run(extraction);
     return true;
 }

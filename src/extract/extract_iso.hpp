@@ -4,14 +4,24 @@
 #include "image/report_sink.hpp"
 #include "host/file_stream.hpp"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace diskorra {
 
-// Recreates the image's tree inside targetDir (an existing directory).
-// Returns false, after a notice through the sink, when the file holds no Xbox
-// volume descriptor; throws ImageError on any other failure.
+struct ExtractOptions {
+    // Compare the bytes of all files to create with the target's free space before writing anything.
+    bool checkFreeSpace = true;
+    // Tests: wraps the stream of every file created, to make its writes fail.
+    std::function<std::unique_ptr<Stream>(std::unique_ptr<Stream>)> wrapOutput;
+};
+
+// Recreates the image's tree inside targetDir (an existing directory), never
+// following a link inside it. Returns false, after a notice through the sink,
+// when the file holds no Xbox volume descriptor; throws ImageError on any
+// other failure, OperationCancelled when the sink asks to stop.
 bool extractISO(const std::string& imagePath, const std::string& targetDir, ReportSink& sink,
-                const StreamOpener& open = fileStreamOpener());
+                const StreamOpener& open = fileStreamOpener(), const ExtractOptions& options = {});
 
 } // namespace diskorra

@@ -1,20 +1,18 @@
 // POSIX file streams: a flock held on the stream's own open file description
 // gives the exclusive open. A read-ahead buffer absorbs the codec's tiny reads;
 // writes go straight to the file so a failure is seen by the write that caused it.
-// A replacing stream writes a temporary file beside its target and renames it
-// over the target on commit, so the old file stays whole until the new one is.
+// A replacing stream (replacing_file_posix.cpp) writes a temporary file beside
+// its target and renames it over the target on commit.
 #include "host/file_stream.hpp"
 
 #include "host/fs.hpp"
+#include "host/posix_files.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
-#include <utility>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,9 +21,11 @@
 namespace diskorra {
 namespace {
 
+using posix::Descriptor;
+
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-class PosixFileStream : public Stream {
+class PosixFileStream final : public Stream {
 public:
     PosixFileStream(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
     ~PosixFileStream() override { ::close(fd_); }
@@ -108,9 +108,6 @@ public:
     const std::string& path() const override { return path_; }
     std::string lastError() const override { return lastError_; }
 
-protected:
-    int fd() const { return fd_; }
-
 private:
     void noteError(ssize_t got) {
         if (got < 0) lastError_ = std::strerror(errno);
@@ -143,65 +140,6 @@ private:
     std::string lastError_;
 };
 
-// A file descriptor closed on every path.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
-// Writes a temporary file in the target's directory; commit renames it over
-// the target, destruction without commit removes it.
-class ReplacingStream final : public PosixFileStream {
-public:
-    ReplacingStream(std::string path, int fd, int dirFd, std::string tempName, int heldTarget)
-        : PosixFileStream(std::move(path), fd), dirFd_(dirFd), tempName_(std::move(tempName)), heldTarget_(heldTarget) {}
-    ~ReplacingStream() override {
-        if (!committed_) ::unlinkat(dirFd_.get(), tempName_.c_str(), 0);
-    }
-
-    void commit() override {
-        if (committed_) return;
-        if (::fsync(fd()) != 0) throw ImageError("Cannot write to file " + path() + ": " + std::strerror(errno));
-        if (::renameat(dirFd_.get(), tempName_.c_str(), dirFd_.get(), fs::baseName(path()).c_str()) != 0)
-            throw ImageError("Cannot create file " + path(), std::strerror(errno));
-        committed_ = true;
-        // The rename itself reaches the disk with the directory.
-        ::fsync(dirFd_.get());
-    }
-
-private:
-    Descriptor dirFd_;
-    std::string tempName_;
-    Descriptor heldTarget_; // the old file, locked so that no one else writes it meanwhile
-    bool committed_ = false;
-};
-
-// A name no other file in the directory has, hidden, and short enough for any
-// target name the directory can hold.
-std::string temporaryName(const std::string& targetName) {
-    static std::atomic<unsigned> counter{0};
-    static const unsigned seed = std::random_device{}();
-    constexpr std::size_t kKeep = 200; // of NAME_MAX 255, leaving room for the suffix
-    std::string name = "." + targetName.substr(0, kKeep) + ".";
-    unsigned value = seed ^ (unsigned(::getpid()) << 16) ^ (counter++ * 2654435761u);
-    for (int i = 0; i < 8; ++i, value /= 36) name += "0123456789abcdefghijklmnopqrstuvwxyz"[value % 36];
-    return name + ".part";
-}
-
 std::unique_ptr<Stream> openReplacing(const std::string& path) {
     const std::string failure = "Cannot create file " + path;
     const std::string name = fs::baseName(path);
@@ -226,19 +164,16 @@ std::unique_ptr<Stream> openReplacing(const std::string& path) {
         }
     }
 
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temp = temporaryName(name);
-        int fd = ::openat(dir.get(), temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) throw ImageError(failure, std::strerror(errno));
-        ::flock(fd, LOCK_EX | LOCK_NB); // new and unnamed to others: only an unsupporting file system refuses
-        const int dirFd = dir.release();
-        return std::make_unique<ReplacingStream>(path, fd, dirFd, std::move(temp), held.release());
-    }
-    throw ImageError(failure, "no free temporary name beside it");
+    posix::ReplaceOptions options;
+    options.heldTarget = std::move(held);
+    return posix::createReplacing(path, std::move(dir), name, std::move(options));
 }
 
 } // namespace
+
+std::unique_ptr<Stream> posix::fileStream(std::string path, int fd) {
+    return std::make_unique<PosixFileStream>(std::move(path), fd);
+}
 
 std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
     if (mode == OpenMode::Replace) return openReplacing(path);
@@ -265,8 +200,7 @@ std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
     // makes its close flush everything written since.
     if (mode == OpenMode::Create && st.st_size > 0 && ::ftruncate(file.get(), 0) != 0)
         throw ImageError(failure, std::strerror(errno));
-    const int fd = file.release();
-    return std::make_unique<PosixFileStream>(path, fd);
+    return posix::fileStream(path, file.release());
 }
 
 } // namespace diskorra

@@ -53,6 +53,9 @@ std::optional<FileId> fileId(const std::string& path);
 std::string hostNameFromImage(std::string_view imageName);
 std::optional<std::string> imageNameFromHost(std::string_view hostName);
 
+// Bytes an unprivileged user may still write on the file system holding path; nullopt when unknown.
+std::optional<std::int64_t> freeSpace(const std::string& path);
+
 std::string currentDirectory();
 bool setCurrentDirectory(const std::string& path);
 std::string absolutePath(const std::string& path);

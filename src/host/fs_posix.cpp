@@ -12,6 +12,7 @@
 #include <memory>
 #include <mntent.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace diskorra::fs {
@@ -82,6 +83,12 @@ std::optional<FileId> fileId(const std::string& path) {
 std::string hostNameFromImage(std::string_view imageName) { return cp1252ToUtf8(imageName); }
 
 std::optional<std::string> imageNameFromHost(std::string_view hostName) { return utf8ToCp1252(hostName); }
+
+std::optional<std::int64_t> freeSpace(const std::string& path) {
+    struct statvfs st {};
+    if (::statvfs(path.c_str(), &st) != 0) return std::nullopt;
+    return std::int64_t(st.f_bavail) * std::int64_t(st.f_frsize);
+}
 
 std::string currentDirectory() {
     std::string buffer(PATH_MAX, '\0');

@@ -131,6 +131,7 @@ TEST_P(HostileImage, ListingAndInfoFindTheSameFault) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileImage, ::testing::ValuesIn(kCases), [](const auto& info) { return std::string(info.param.name); });
 
+// Found by the walk that adds up the files before anything is written.
 TEST(HostileImageFiles, FileWithDataPastTheEndIsNotCreated) {
     TempDir dir;
     MadeImage m = sample();
@@ -141,7 +142,7 @@ TEST(HostileImageFiles, FileWithDataPastTheEndIsNotCreated) {
     makeDirs(dir / "out");
     NullReportSink sink;
     EXPECT_THROW(extractISO(dir / "cut.iso", dir / "out", sink), ImageError);
-    EXPECT_TRUE(std::filesystem::exists(dir / "out/a.txt"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out")) << "something was written from a corrupt image";
     EXPECT_FALSE(std::filesystem::exists(dir / "out/z"));
 }
 
@@ -178,8 +179,10 @@ TEST(ExtractWrites, ShortWriteEndsWithAnErrorNamingTheFile) {
     auto budget = std::make_shared<FaultBudget>();
     budget->writeBytes = 50001; // the disk fills up inside "big"
     NullReportSink sink;
+    ExtractOptions failing;
+    failing.wrapOutput = failingWrapper(budget);
     try {
-        extractISO(dir / "img.iso", dir / "out", sink, failingOpener(budget));
+        extractISO(dir / "img.iso", dir / "out", sink, failingOpener(budget), failing);
         FAIL() << "a short write was reported as success";
     } catch (const ImageError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot write to file " + (dir / "out") + "/big: No space left on device");
@@ -190,7 +193,9 @@ TEST(ExtractWrites, ShortWriteEndsWithAnErrorNamingTheFile) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out/last"));
 }
 
-TEST(ExtractWrites, ShortReadOfFileDataEndsWithAnErrorNamingTheFile) {
+// The second extraction into the same directory fails inside "big": the file
+// the first one wrote stays whole.
+TEST(ExtractWrites, ShortReadOfFileDataEndsWithAnErrorNamingTheFileAndKeepsTheOldFile) {
     TempDir dir;
     makeImage({dirNode("d", {fileNode("big", std::string(70000, 'b'))})}).writeTo(dir / "img.iso");
     makeDirs(dir / "out");
@@ -206,7 +211,8 @@ TEST(ExtractWrites, ShortReadOfFileDataEndsWithAnErrorNamingTheFile) {
                                              ": injected read failure");
     }
     EXPECT_EQ(budget->openStreams, 0);
-    EXPECT_FALSE(std::filesystem::exists(dir / "out/d/big"));
+    EXPECT_TRUE(readFile(dir / "out/d/big") == std::string(70000, 'b')) << "the earlier file was damaged";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out/d"), {}), 1) << "a temporary file was left";
 }
 
 } // namespace

@@ -210,12 +210,12 @@ TEST(ExtractTarget, ImageIsReleasedOnSuccessAndOnFailure) {
     NullReportSink sink;
     ASSERT_TRUE(extractISO(dir / "img.iso", dir.path(), sink));
     EXPECT_NO_THROW(openFileStream(dir / "img.iso", OpenMode::Write));
-    // The target directory is missing, so creating the file fails with the stream layer's text.
     try {
         extractISO(dir / "img.iso", dir / "missing", sink);
         FAIL() << "extraction into a missing directory succeeded";
     } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file " + (dir / "missing") + "/f");
+        EXPECT_EQ(std::string(e.what()), "Cannot open directory " + (dir / "missing"));
+        EXPECT_EQ(e.reason(), "No such file or directory");
     }
     EXPECT_NO_THROW(openFileStream(dir / "img.iso", OpenMode::Write));
     // An image held by someone else cannot be opened.

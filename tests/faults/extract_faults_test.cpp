@@ -51,7 +51,9 @@ TEST_P(ExtractFaults, EveryFailedReadOrWriteEndsTheExtractionWithAnErrorNamingTh
     auto trace = std::make_shared<CallTrace>();
     NullReportSink quiet;
     makeDirs(dir / "clean");
-    ASSERT_TRUE(extractISO(image, dir / "clean", quiet, tracingOpener(trace)));
+    ExtractOptions tracing;
+    tracing.wrapOutput = tracingWrapper(trace);
+    ASSERT_TRUE(extractISO(image, dir / "clean", quiet, tracingOpener(trace), tracing));
 
     int run = 0;
     for (const FaultKind& kind : kFaultKinds) {
@@ -68,7 +70,9 @@ TEST_P(ExtractFaults, EveryFailedReadOrWriteEndsTheExtractionWithAnErrorNamingTh
             std::string path = point.path;
             if (path.rfind(dir / "clean", 0) == 0) path = target + path.substr((dir / "clean").size());
             try {
-                bool extracted = extractISO(image, target, sink, failingOpener(budget));
+                ExtractOptions failing;
+                failing.wrapOutput = failingWrapper(budget);
+                bool extracted = extractISO(image, target, sink, failingOpener(budget), failing);
                 ADD_FAILURE() << "the extraction reported no failure, returning " << extracted;
             } catch (const ImageError& e) {
                 EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();

@@ -41,6 +41,12 @@ StreamOpener tracingOpener(std::shared_ptr<CallTrace> trace) {
     };
 }
 
+StreamWrapper tracingWrapper(std::shared_ptr<CallTrace> trace) {
+    return [trace](std::unique_ptr<Stream> stream) -> std::unique_ptr<Stream> {
+        return std::make_unique<TracingStream>(std::move(stream), trace);
+    };
+}
+
 std::vector<FailurePoint> failurePoints(const std::vector<StreamCall>& calls) {
     std::vector<FailurePoint> points;
     for (const StreamCall& call : calls) {

@@ -59,6 +59,8 @@ inline const FaultKind kFaultKinds[] = {
 
 // Opens real file streams and logs every call on them into trace.
 StreamOpener tracingOpener(std::shared_ptr<CallTrace> trace);
+// Logs every call on streams made elsewhere (an extraction's files) into trace.
+StreamWrapper tracingWrapper(std::shared_ptr<CallTrace> trace);
 
 struct FailurePoint {
     std::int64_t budget; // bytes the calls may move in all before coming up short

@@ -16,6 +16,7 @@
 #include <sys/mount.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <cstring>
 
 namespace diskorra::test {
@@ -88,8 +89,10 @@ TEST(FullDisk, ExtractionIntoAFullFileSystemEndsWithAnErrorNamingTheFile) {
     auto budget = std::make_shared<FaultBudget>();
     TextSink sink;
     const std::string big = dir / "small/sub/big.bin";
+    ExtractOptions noSpaceCheck;
+    noSpaceCheck.checkFreeSpace = false;
     try {
-        bool extracted = extractISO(image, dir / "small", sink, failingOpener(budget));
+        bool extracted = extractISO(image, dir / "small", sink, failingOpener(budget), noSpaceCheck);
         ADD_FAILURE() << "the extraction reported no failure, returning " << extracted;
     } catch (const ImageError& e) {
         EXPECT_NE(std::string(e.what()).find(big), std::string::npos) << e.what();
@@ -100,6 +103,29 @@ TEST(FullDisk, ExtractionIntoAFullFileSystemEndsWithAnErrorNamingTheFile) {
     // What fitted before stays; the file that did not fit is not left half-written.
     EXPECT_EQ(readFile(dir / "small/a.bin"), "a");
     EXPECT_FALSE(fs::fileExists(big));
+}
+
+TEST(FullDisk, ExtractionThatCannotFitStopsBeforeWritingAnything) {
+    TempDir dir;
+    SmallTmpfs small(dir / "small");
+    MOUNT_OR_SKIP(small);
+    const std::string image = dir / "image.iso";
+    makeImage({fileNode("a.bin", "a"), dirNode("sub", {fileNode("big.bin", pattern(kMoreThanFits))})}).writeTo(image);
+
+    TextSink sink;
+    try {
+        extractISO(image, dir / "small", sink);
+        ADD_FAILURE() << "an extraction that cannot fit was started";
+    } catch (const ImageError& e) {
+        std::string digits = e.what();
+        std::erase(digits, ',');
+        EXPECT_EQ(std::string(e.what()).rfind("Not enough free space in " + (dir / "small") + ":", 0), 0u) << e.what();
+        EXPECT_NE(digits.find(std::to_string(kMoreThanFits + 1) + " bytes"), std::string::npos) << "the files' total";
+        EXPECT_NE(digits.find(std::to_string(*fs::freeSpace(dir / "small")) + " bytes"), std::string::npos)
+            << "the free space";
+    }
+    EXPECT_FALSE(sink.claimsSuccess());
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "small")) << "nothing is written";
 }
 
 } // namespace

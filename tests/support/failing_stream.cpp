@@ -54,4 +54,10 @@ StreamOpener failingOpener(std::shared_ptr<FaultBudget> budget) {
     };
 }
 
+StreamWrapper failingWrapper(std::shared_ptr<FaultBudget> budget) {
+    return [budget](std::unique_ptr<Stream> stream) -> std::unique_ptr<Stream> {
+        return std::make_unique<FailingStream>(std::move(stream), budget);
+    };
+}
+
 } // namespace diskorra::test

@@ -6,6 +6,7 @@
 #include "host/file_stream.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,5 +22,9 @@ struct FaultBudget {
 
 // An opener that wraps openFileStream's streams; every stream it makes draws on budget.
 StreamOpener failingOpener(std::shared_ptr<FaultBudget> budget);
+
+// Wraps streams made elsewhere (an extraction's files) the same way.
+using StreamWrapper = std::function<std::unique_ptr<Stream>(std::unique_ptr<Stream>)>;
+StreamWrapper failingWrapper(std::shared_ptr<FaultBudget> budget);
 
 } // namespace diskorra::test

@@ -1,0 +1,60 @@
+// POSIX pieces the host layer shares between its file streams and the
+// extraction target: an owned descriptor, the plain file stream, and a stream
+// that writes a new file under a temporary name and renames it over its
+// target only on commit.
+#pragma once
+
+#include "image/stream.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <unistd.h>
+
+namespace diskorra::posix {
+
+// A file descriptor closed on every path.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        reset(other.release());
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// A stream over the open regular file fd, which it takes; path is for messages.
+std::unique_ptr<Stream> fileStream(std::string path, int fd);
+
+struct ReplaceOptions {
+    bool syncToDisk = true;                 // fsync the file, and the directory after the rename
+    std::optional<std::uint8_t> attributes; // applied through the open file just before the rename
+    std::function<void(int fileFd)> beforeRename; // last check before the old file goes; throws to refuse
+    Descriptor heldTarget;                  // the old file, locked until the stream is gone
+};
+
+// A new file created exclusively, without following links, under a temporary
+// name in dir; commit renames it over name, destruction without commit
+// removes it. Failures say "Cannot create file <displayPath>" with the reason.
+std::unique_ptr<Stream> createReplacing(const std::string& displayPath, Descriptor dir, const std::string& name,
+                                        ReplaceOptions options);
+
+} // namespace diskorra::posix

@@ -1,0 +1,105 @@
+// A new file that replaces its target only when complete: written under a
+// temporary name in the target's directory, renamed over the target on commit
+// (which replaces a link itself, never what it points to), removed otherwise.
+#include "host/posix_files.hpp"
+
+#include "image/format.hpp"
+#include "image/image_error.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+namespace diskorra::posix {
+namespace {
+
+class ReplacingStream final : public Stream {
+public:
+    ReplacingStream(std::unique_ptr<Stream> file, int fd, Descriptor dir, std::string tempName, std::string name,
+                    ReplaceOptions options)
+        : file_(std::move(file)), fd_(fd), dir_(std::move(dir)), tempName_(std::move(tempName)), name_(std::move(name)),
+          options_(std::move(options)) {}
+    ~ReplacingStream() override {
+        if (!committed_) ::unlinkat(dir_.get(), tempName_.c_str(), 0);
+    }
+    ReplacingStream(const ReplacingStream&) = delete;
+    ReplacingStream& operator=(const ReplacingStream&) = delete;
+
+    std::size_t read(void* buffer, std::size_t count) override { return file_->read(buffer, count); }
+    std::size_t write(const void* buffer, std::size_t count) override { return file_->write(buffer, count); }
+    bool seek(std::int64_t position) override { return file_->seek(position); }
+    std::int64_t position() const override { return file_->position(); }
+    std::int64_t size() const override { return file_->size(); }
+    std::uint8_t attributes() const override { return file_->attributes(); }
+    const std::string& path() const override { return file_->path(); }
+    std::string lastError() const override { return file_->lastError(); }
+
+    void commit() override {
+        if (committed_) return;
+        if (options_.syncToDisk && ::fsync(fd_) != 0)
+            throw ImageError("Cannot write to file " + path() + ": " + std::strerror(errno));
+        if (options_.attributes) applyAttributes(*options_.attributes);
+        if (options_.beforeRename) options_.beforeRename(fd_);
+        if (::renameat(dir_.get(), tempName_.c_str(), dir_.get(), name_.c_str()) != 0)
+            throw ImageError("Cannot create file " + path(), std::strerror(errno));
+        committed_ = true;
+        // The rename reaches the disk with the directory.
+        if (options_.syncToDisk) ::fsync(dir_.get());
+    }
+
+private:
+    // The read-only bit removes every write permission; without it the owner may write.
+    void applyAttributes(std::uint8_t attributes) {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return;
+        mode_t mode = st.st_mode & 07777;
+        if (attributes & format::kAttrReadOnly) mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
+        else mode |= S_IWUSR;
+        if (mode != (st.st_mode & 07777) && ::fchmod(fd_, mode) != 0)
+            throw ImageError("Cannot set the attributes of file " + path(), std::strerror(errno));
+    }
+
+    std::unique_ptr<Stream> file_;
+    int fd_; // file_'s descriptor, for fsync and fchmod
+    Descriptor dir_;
+    std::string tempName_;
+    std::string name_;
+    ReplaceOptions options_;
+    bool committed_ = false;
+};
+
+// A hidden name no other file in the directory has, short enough whatever the
+// length of the target's name.
+std::string temporaryName(const std::string& targetName) {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned seed = std::random_device{}();
+    constexpr std::size_t kKeep = 200; // of the 255 bytes a name may have, leaving room for the rest
+    std::string name = "." + targetName.substr(0, kKeep) + ".";
+    unsigned value = seed ^ (unsigned(::getpid()) << 16) ^ (counter++ * 2654435761u);
+    for (int i = 0; i < 8; ++i, value /= 36) name += "0123456789abcdefghijklmnopqrstuvwxyz"[value % 36];
+    return name + ".part";
+}
+
+} // namespace
+
+std::unique_ptr<Stream> createReplacing(const std::string& displayPath, Descriptor dir, const std::string& name,
+                                        ReplaceOptions options) {
+    const std::string failure = "Cannot create file " + displayPath;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = temporaryName(name);
+        int fd = ::openat(dir.get(), temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) throw ImageError(failure, std::strerror(errno));
+        ::flock(fd, LOCK_EX | LOCK_NB); // new and known to no one: only a file system without locks refuses
+        std::unique_ptr<Stream> file = fileStream(displayPath, fd);
+        return std::make_unique<ReplacingStream>(std::move(file), fd, std::move(dir), std::move(temp), name,
+                                                 std::move(options));
+    }
+    throw ImageError(failure, "no free temporary name beside it");
+}
+
+} // namespace diskorra::posix

@@ -1,0 +1,94 @@
+// The extraction target on POSIX: one descriptor per directory, every name
+// resolved relative to its parent with O_NOFOLLOW.
+#include "host/target_directory.hpp"
+
+#include "host/fs.hpp"
+#include "host/posix_files.hpp"
+#include "image/image_error.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <utility>
+#include <sys/stat.h>
+
+namespace diskorra {
+
+struct TargetDirectory::State {
+    posix::Descriptor fd;
+    std::string path;
+    // What each name written here during this extraction became, to catch a
+    // second name landing on the same directory or file.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> written; // (device, inode) -> name
+
+    // Throws when the file or directory st describes is what a name of this
+    // directory already gave.
+    void refuseWritten(const struct stat& st, const std::string& name) const {
+        auto at = written.find(idOf(st));
+        if (at == written.end()) return;
+        if (at->second == name)
+            throw ImageError("Cannot extract \"" + name + "\" twice into " + path + ": the image lists it twice");
+        throw ImageError("Cannot extract both \"" + at->second + "\" and \"" + name + "\" into " + path +
+                         ": they are the same file here");
+    }
+    void record(const struct stat& st, const std::string& name) { written.emplace(idOf(st), name); }
+
+    static std::pair<std::uint64_t, std::uint64_t> idOf(const struct stat& st) {
+        return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    }
+};
+
+TargetDirectory::TargetDirectory(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+TargetDirectory::TargetDirectory(const std::string& path) : state_(std::make_unique<State>()) {
+    state_->path = path;
+    state_->fd.reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (state_->fd.get() < 0) throw ImageError("Cannot open directory " + path, std::strerror(errno));
+}
+
+TargetDirectory::~TargetDirectory() = default;
+TargetDirectory::TargetDirectory(TargetDirectory&&) noexcept = default;
+TargetDirectory& TargetDirectory::operator=(TargetDirectory&&) noexcept = default;
+
+const std::string& TargetDirectory::path() const { return state_->path; }
+
+TargetDirectory TargetDirectory::enter(const std::string& name) {
+    const int parent = state_->fd.get();
+    auto child = std::make_unique<State>();
+    child->path = fs::joinPath(state_->path, name);
+    const std::string failure = "Cannot create directory " + child->path;
+    if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) throw ImageError(failure, std::strerror(errno));
+    child->fd.reset(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (child->fd.get() < 0) {
+        const int error = errno;
+        struct stat st {};
+        if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            throw ImageError(failure, "a symbolic link is in its place, and links in the target are not followed");
+        throw ImageError(failure, error == ENOTDIR ? "a file is in its place" : std::strerror(error));
+    }
+    struct stat st {};
+    if (::fstat(child->fd.get(), &st) != 0) throw ImageError(failure, std::strerror(errno));
+    state_->refuseWritten(st, name);
+    state_->record(st, name);
+    return TargetDirectory(std::move(child));
+}
+
+std::unique_ptr<Stream> TargetDirectory::createFile(const std::string& name, std::uint8_t attributes) {
+    const std::string path = fs::joinPath(state_->path, name);
+    posix::Descriptor dir(::dup(state_->fd.get()));
+    if (dir.get() < 0) throw ImageError("Cannot create file " + path, std::strerror(errno));
+    posix::ReplaceOptions options;
+    // Each file is one of thousands; the page cache writes them out, as for any copy.
+    options.syncToDisk = false;
+    options.attributes = attributes;
+    options.beforeRename = [state = state_.get(), name](int fileFd) {
+        struct stat st {};
+        if (::fstatat(state->fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) state->refuseWritten(st, name);
+        // The new file keeps its identity through the rename.
+        if (::fstat(fileFd, &st) == 0) state->record(st, name);
+    };
+    return posix::createReplacing(path, std::move(dir), name, std::move(options));
+}
+
+} // namespace diskorra
