@@ -5,7 +5,9 @@
 // sector 264 on; here every sector number is moved down to just after the
 // descriptor and the unused sectors between are left out, so a seed is a few KiB.
 
+#include "container_input.hpp"
 #include "image/format.hpp"
+#include "support/container_writer.hpp"
 #include "support/image_maker.hpp"
 
 #include <algorithm>
@@ -74,6 +76,50 @@ std::vector<Node> smallTree() {
     };
 }
 
+// Three sectors that compress (zeros, text, counting bytes) and one that does not.
+std::string containerSectors() {
+    std::string counting(2048, '\0'), noise(2048, '\0');
+    unsigned state = 12345;
+    for (std::size_t i = 0; i < 2048; ++i) {
+        counting[i] = char(i);
+        state = state * 1103515245u + 12345u;
+        noise[i] = char(state >> 16);
+    }
+    std::string text;
+    while (text.size() < 2048) text += "text; ";
+    text.resize(2048);
+    return std::string(2048, '\0') + text + counting + noise;
+}
+
+bool writeSeed(const std::filesystem::path& dir, const char* name, const std::string& bytes) {
+    std::filesystem::create_directories(dir);
+    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out) std::fprintf(stderr, "cannot write %s\n", (dir / name).c_str());
+    return bool(out);
+}
+
+bool writeContainerSeeds(const std::filesystem::path& dir) {
+    const std::string sectors = containerSectors();
+    std::string ciso = test::makeCso(sectors);
+    ciso[20] = 1; // a deflate CISO's version, which is refused
+    const struct {
+        const char* name;
+        std::vector<std::string> parts;
+    } seeds[] = {
+        {"cci", {test::makeCci(sectors)}},
+        {"cci_unmarked", {test::makeCci(sectors, {.markCompressed = false})}},
+        {"split_cci", test::makeSplitCci(sectors, 2)},
+        {"cso", {test::makeCso(sectors)}},
+        {"split_cso", test::makeSplitCso(sectors, 2100)},
+        {"split_plain", test::splitBytes(sectors, 3000)},
+        {"ciso_v1", {ciso}},
+    };
+    for (const auto& seed : seeds)
+        if (!writeSeed(dir, seed.name, fuzz::containerInput(seed.parts))) return false;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -107,5 +153,5 @@ int main(int argc, char** argv) {
             }
         }
     }
-    return 0;
+    return writeContainerSeeds(std::filesystem::path(argv[1]) / "fuzz_containers") ? 0 : 1;
 }

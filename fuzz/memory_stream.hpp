@@ -12,8 +12,8 @@ namespace diskorra::fuzz {
 
 class MemoryStream final : public Stream {
 public:
-    explicit MemoryStream(std::vector<std::uint8_t> bytes, std::size_t capacity = SIZE_MAX)
-        : bytes_(std::move(bytes)), capacity_(capacity) {}
+    explicit MemoryStream(std::vector<std::uint8_t> bytes, std::size_t capacity = SIZE_MAX, std::string path = "memory")
+        : bytes_(std::move(bytes)), capacity_(capacity), path_(std::move(path)) {}
 
     std::size_t read(void* buffer, std::size_t count) override {
         std::size_t available = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
@@ -49,8 +49,8 @@ public:
 private:
     std::vector<std::uint8_t> bytes_;
     std::size_t capacity_;
+    std::string path_;
     std::size_t position_ = 0;
-    std::string path_ = "memory";
 };
 
 } // namespace diskorra::fuzz

@@ -11,7 +11,7 @@ install_missing_packages
 dir="$DISKORRA_ROOT/build-fuzz"
 seconds="${FUZZ_SECONDS:-60}"
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_image_walk fuzz_codec)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_image_walk fuzz_codec fuzz_containers)
 
 cmake -S "$DISKORRA_ROOT" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DDISKORRA_FUZZ=ON -DDISKORRA_UI=OFF >/dev/null
