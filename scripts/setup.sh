@@ -8,6 +8,7 @@ DISKORRA_PROGRAM_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libcli11-dev
   liblz4-dev
+  librhash-dev            # message digests for hash and verify
   qt6-base-dev qt6-qpa-plugins libgl-dev
   fonts-wine fonts-dejavu-core
 )

@@ -1,8 +1,11 @@
-// The info verb: what the volume descriptor of an image says.
+// The info verb: what the volume descriptor of an image says, and the title
+// its default.xbe names; as text or, with --json, as one JSON object.
 #include "cli/commands.hpp"
 #include "cli/file_time.hpp"
+#include "cli/json_writer.hpp"
 #include "extract/image_reader.hpp"
 
+#include <cstdio>
 #include <memory>
 #include <sstream>
 
@@ -10,26 +13,107 @@ namespace diskorra::cli {
 
 namespace {
 
-void runInfo(const CliContext& context, const std::string& image) {
-    requireImageFile(image);
-    ImageInfo info = readImageInfo(image);
+struct InfoOptions {
+    std::string image;
+    bool json = false;
+};
+
+std::string hex32(std::uint32_t value) {
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+const char* containerName(ContainerKind kind) {
+    switch (kind) {
+    case ContainerKind::Plain: return "plain";
+    case ContainerKind::Split: return "split";
+    case ContainerKind::Cci: return "cci";
+    case ContainerKind::Cso: return "cso";
+    }
+    return "plain";
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text.empty() ? "none" : text;
+}
+
+void printText(const CliContext& context, const ImageInfo& info) {
     std::ostringstream offset;
     offset << info.partitionOffset << " (0x" << std::hex << std::uppercase << info.partitionOffset << ")";
     context.out << "Partition offset:  " << offset.str() << '\n'
                 << "Root table sector: " << info.rootSector << '\n'
                 << "Root table size:   " << info.rootSize << '\n'
                 << "Created:           " << fileTimeToIso8601(info.fileTime) << '\n'
-                << "Image size:        " << info.imageSize << std::endl;
+                << "Image size:        " << info.imageSize << '\n';
+    if (!info.title) {
+        context.out << "Title:             no title" << std::endl;
+        return;
+    }
+    const XbeTitle& t = *info.title;
+    context.out << "Title:             " << printable(t.name) << '\n'
+                << "Title ID:          " << titleIdHex(t.titleId) << " (" << titleIdPublisherForm(t.titleId) << ")\n"
+                << "Regions:           " << joined(regionNames(t.gameRegion)) << '\n'
+                << "Disc number:       " << t.discNumber << '\n'
+                << "Version:           " << t.version << '\n'
+                << "Allowed media:     " << hex32(t.allowedMedia) << std::endl;
+}
+
+void printJson(const CliContext& context, const std::string& image, const ImageInfo& info) {
+    JsonWriter json;
+    json.beginObject()
+        .key("image").value(image)
+        .key("partition_offset").value(std::int64_t(info.partitionOffset))
+        .key("root_table_sector").value(info.rootSector)
+        .key("root_table_size").value(info.rootSize)
+        .key("created").value(fileTimeToIso8601(info.fileTime))
+        .key("file_time").value(std::uint64_t(info.fileTime))
+        .key("image_size").value(std::int64_t(info.imageSize))
+        .key("container").beginObject()
+            .key("kind").value(containerName(info.container.kind))
+            .key("parts").value(std::int64_t(info.container.parts))
+            .key("stored_size").value(std::int64_t(info.container.storedSize))
+            .endObject()
+        .key("title");
+    if (!info.title) {
+        json.null();
+    } else {
+        const XbeTitle& t = *info.title;
+        json.beginObject()
+            .key("name").value(t.name)
+            .key("title_id").value(titleIdHex(t.titleId))
+            .key("publisher_id").value(titleIdPublisherForm(t.titleId))
+            .key("regions").beginArray();
+        for (const std::string& name : regionNames(t.gameRegion)) json.value(name);
+        json.endArray()
+            .key("game_region").value(t.gameRegion)
+            .key("disc_number").value(t.discNumber)
+            .key("version").value(t.version)
+            .key("allowed_media").value(t.allowedMedia)
+            .endObject();
+    }
+    json.endObject();
+    context.out << json.text() << std::flush;
+}
+
+void runInfo(const CliContext& context, const InfoOptions& options) {
+    requireImageFile(options.image);
+    ImageInfo info = readImageInfo(options.image);
+    if (options.json) printJson(context, options.image, info);
+    else printText(context, info);
 }
 
 } // namespace
 
 void setupInfo(CLI::App& app, CliContext& context) {
-    auto image = std::make_shared<std::string>();
+    auto options = std::make_shared<InfoOptions>();
     CLI::App* verb = app.add_subcommand("info", "Show where an image's file system starts, its root table, "
-                                                "creation time and size");
-    verb->add_option("IMAGE", *image, "Image file to read")->required();
-    verb->callback([&context, image] { runInfo(context, *image); });
+                                                "creation time and size, and the game's title from default.xbe");
+    verb->add_option("IMAGE", options->image, "Image file to read")->required();
+    verb->add_flag("--json", options->json, "Print everything as one JSON object, for scripts");
+    verb->callback([&context, options] { runInfo(context, *options); });
 }
 
 } // namespace diskorra::cli

@@ -5,6 +5,8 @@
 #include "image/image_walk.hpp"
 #include "image/open_image.hpp"
 
+#include <algorithm>
+
 namespace diskorra {
 namespace {
 
@@ -32,14 +34,42 @@ private:
     const std::function<void(const ListedEntry&)>& visit_;
 };
 
+// The console's own name match: letters compare without case.
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// Reads the certificate of the root's default.xbe; a missing or garbled one is
+// no title, never a failure.
+class TitleReader final : public ImageVisitor {
+public:
+    explicit TitleReader(ImageWalk& walk) : walk_(walk) {}
+
+    void onFile(const WalkEntry& e) override {
+        if (e.depth != 0 || title_ || !sameNameIgnoringCase(e.record.FileName, "default.xbe")) return;
+        title_ = readXbeTitle(e.record.FileSize, [&](std::uint64_t offset, void* buffer, std::size_t n) -> std::size_t {
+            walk_.readFileData(e, std::int64_t(offset), buffer, n);
+            return n;
+        });
+    }
+
+    std::optional<XbeTitle> title_;
+
+private:
+    ImageWalk& walk_;
+};
+
 } // namespace
 
 ImageInfo readImageInfo(const std::string& imagePath) {
     OpenedImage image = openImage(imagePath, fileStreamOpener());
     const Volume& v = requireVolume(image);
     // The whole tree is walked so that a corrupt image is reported here too.
-    ImageVisitor nothing;
-    ImageWalk(*image.stream, v).run(nothing);
+    ImageWalk walk(*image.stream, v);
+    TitleReader title(walk);
+    walk.run(title);
     ImageInfo info;
     info.partitionOffset = v.partitionOffset;
     info.rootSector = v.rootSector;
@@ -47,6 +77,7 @@ ImageInfo readImageInfo(const std::string& imagePath) {
     info.fileTime = v.fileTime;
     info.imageSize = v.imageSize;
     info.container = image.container();
+    info.title = title.title_;
     return info;
 }
 

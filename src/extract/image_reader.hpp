@@ -2,9 +2,11 @@
 #pragma once
 
 #include "image/sector_source.hpp"
+#include "image/xbe_certificate.hpp"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace diskorra {
@@ -16,6 +18,7 @@ struct ImageInfo {
     std::uint64_t fileTime = 0;       // Windows FILETIME, UTC
     std::int64_t imageSize = 0;       // bytes of the image as read (decoded)
     ContainerInfo container;          // what it is stored in
+    std::optional<XbeTitle> title;    // from the root's default.xbe; nullopt when it is missing or garbled
 };
 
 struct ListedEntry {

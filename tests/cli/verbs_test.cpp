@@ -360,6 +360,7 @@ TEST(CliInfo, ShowsTheVolumeDescriptorOfPlainAndFullDiscImages) {
             "Root table size:   " + std::to_string(made.tables.at("").size),
             "Created:           2004-03-01T12:30:05Z",
             "Image size:        " + std::to_string(std::filesystem::file_size(image)),
+            "Title:             no title",
         };
         EXPECT_EQ(lines(r.out), expected) << c.name;
     }

@@ -1,0 +1,169 @@
+// info: the title from the root's default.xbe, as text and as JSON, and images
+// whose default.xbe is missing, misplaced or garbled.
+#include "cli/json_writer.hpp"
+#include "cli_run.hpp"
+#include "support/image_maker.hpp"
+#include "support/temp_dir.hpp"
+#include "support/xbe_maker.hpp"
+
+#include <gtest/gtest.h>
+
+namespace diskorra::test {
+namespace {
+
+constexpr std::int64_t kFullDiscPartition = 0x18300000;
+
+std::string infoOf(const std::vector<Node>& root, std::int64_t partition = 0, const std::vector<std::string>& extra = {}) {
+    TempDir temp;
+    const std::string image = temp / "game.iso";
+    makeImage(root).writeTo(image, partition);
+    std::vector<std::string> args = {"info", image};
+    args.insert(args.end(), extra.begin(), extra.end());
+    CliResult r = runCliWith(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return r.out;
+}
+
+std::string titleLines(const std::string& out) {
+    std::size_t at = out.find("Title:");
+    return at == std::string::npos ? "" : out.substr(at);
+}
+
+TEST(CliInfoTitle, PrintsTheCertificateOfTheRootsDefaultXbe) {
+    XbeFields fields;
+    fields.name = u"Caf\u00e9 Racer";
+    fields.titleId = 0x4D530004;
+    fields.gameRegion = 0x80000003;
+    fields.discNumber = 2;
+    fields.version = 37;
+    fields.allowedMedia = 0x00000203;
+    const std::string xbe = makeXbe(fields);
+    const std::string expected = "Title:             Caf\xC3\xA9 Racer\n"
+                                 "Title ID:          4D530004 (MS-004)\n"
+                                 "Regions:           North America, Japan, manufacturing\n"
+                                 "Disc number:       2\n"
+                                 "Version:           37\n"
+                                 "Allowed media:     0x00000203\n";
+    const struct {
+        const char* what;
+        std::vector<Node> root;
+        std::int64_t partition;
+    } cases[] = {
+        {"plain image", {fileNode("default.xbe", xbe), fileNode("a.bin", "a")}, 0},
+        {"full-disc image", {fileNode("default.xbe", xbe)}, kFullDiscPartition},
+        {"name in another case", {dirNode("media", {}), fileNode("DEFAULT.XBE", xbe)}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(titleLines(infoOf(c.root, c.partition)), expected) << c.what;
+}
+
+TEST(CliInfoTitle, NoUsableXbeIsNoTitleAndNoFailure) {
+    const std::string xbe = makeXbe();
+    const struct {
+        const char* what;
+        std::vector<Node> root;
+    } cases[] = {
+        {"no default.xbe", {fileNode("a.xbe", xbe)}},
+        {"only below the root", {dirNode("bin", {fileNode("default.xbe", xbe)})}},
+        {"a directory of that name", {dirNode("default.xbe", {fileNode("x", xbe)})}},
+        {"not an XBE", {fileNode("default.xbe", "MZ" + xbe.substr(2))}},
+        {"cut short", {fileNode("default.xbe", xbe.substr(0, 0x200))}},
+        {"empty", {fileNode("default.xbe", "")}},
+        {"empty root", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(titleLines(infoOf(c.root)), "Title:             no title\n") << c.what;
+}
+
+TEST(CliInfoTitle, ControlCharactersInTheTitleAreNotPrinted) {
+    XbeFields fields;
+    fields.name = u"a\x1b[2Jb";
+    std::string out = infoOf({fileNode("default.xbe", makeXbe(fields))});
+    EXPECT_NE(out.find("Title:             a?[2Jb\n"), std::string::npos) << out;
+}
+
+TEST(CliInfoJson, PrintsEverythingAsOneObject) {
+    XbeFields fields;
+    fields.name = u"Say \"hi\"\\";
+    fields.titleId = 0x41430011;
+    fields.gameRegion = 0x5;
+    const std::string xbe = makeXbe(fields);
+    TempDir temp;
+    const std::string image = temp / "game.iso";
+    MadeImage made = makeImage({fileNode("default.xbe", xbe)}, Layout::Chain, 116'444'736'000'000'000);
+    made.writeTo(image);
+    CliResult r = runCliWith({"info", "--json", image});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string expected = "{\n"
+                                 "  \"image\": " + cli::jsonString(image) + ",\n"
+                                 "  \"partition_offset\": 0,\n"
+                                 "  \"root_table_sector\": 264,\n"
+                                 "  \"root_table_size\": " + std::to_string(made.tables.at("").size) + ",\n"
+                                 "  \"created\": \"1970-01-01T00:00:00Z\",\n"
+                                 "  \"file_time\": 116444736000000000,\n"
+                                 "  \"image_size\": " + std::to_string(made.bytes.size()) + ",\n"
+                                 "  \"container\": {\n"
+                                 "    \"kind\": \"plain\",\n"
+                                 "    \"parts\": 1,\n"
+                                 "    \"stored_size\": " + std::to_string(made.bytes.size()) + "\n"
+                                 "  },\n"
+                                 "  \"title\": {\n"
+                                 "    \"name\": \"Say \\\"hi\\\"\\\\\",\n"
+                                 "    \"title_id\": \"41430011\",\n"
+                                 "    \"publisher_id\": \"AC-017\",\n"
+                                 "    \"regions\": [\n"
+                                 "      \"North America\",\n"
+                                 "      \"rest of the world\"\n"
+                                 "    ],\n"
+                                 "    \"game_region\": 5,\n"
+                                 "    \"disc_number\": 1,\n"
+                                 "    \"version\": 256,\n"
+                                 "    \"allowed_media\": 2\n"
+                                 "  }\n"
+                                 "}\n";
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST(CliInfoJson, NoTitleIsNullAndACorruptImageFailsAsWithoutJson) {
+    std::string out = infoOf({fileNode("a.bin", "a")}, 0, {"--json"});
+    EXPECT_NE(out.find("\n  \"title\": null\n}\n"), std::string::npos) << out;
+
+    TempDir temp;
+    const std::string image = temp / "bad.iso";
+    MadeImage made = makeImage({fileNode("a.bin", "abc")});
+    made.putU32(made.field("a.bin", 8), 0x7FFFFFFF); // data far past the end
+    made.writeTo(image);
+    CliResult plain = runCliWith({"info", image});
+    CliResult json = runCliWith({"info", "--json", image});
+    EXPECT_EQ(json.code, 1);
+    EXPECT_EQ(json.out, "");
+    EXPECT_EQ(json.err, plain.err);
+    EXPECT_NE(json.err.find("Corrupt image"), std::string::npos) << json.err;
+}
+
+TEST(JsonWriter, EscapesStrings) {
+    const struct {
+        std::string text;
+        std::string json;
+    } cases[] = {
+        {"plain", "\"plain\""},
+        {"q\"b\\", "\"q\\\"b\\\\\""},
+        {"\n\t\r", "\"\\n\\t\\r\""},
+        {std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\\u007f\""},
+        {std::string("a\0b", 3), "\"a\\u0000b\""},
+        {"caf\xC3\xA9 \xF0\x9F\x8E\xAE", "\"caf\xC3\xA9 \xF0\x9F\x8E\xAE\""},
+        {"\xE9t\xE9", "\"\\ufffdt\\ufffd\""},             // Windows-1252 bytes, not UTF-8
+        {"\xC0\xAF", "\"\\ufffd\\ufffd\""},                 // overlong '/'
+        {"\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""},      // an encoded surrogate
+        {"\xE6\x97", "\"\\ufffd\\ufffd\""},                 // cut short
+    };
+    for (const auto& c : cases) EXPECT_EQ(cli::jsonString(c.text), c.json) << c.json;
+}
+
+TEST(JsonWriter, PlacesCommasAndClosesEmptyContainersOnOneLine) {
+    cli::JsonWriter json;
+    json.beginObject().key("a").beginArray().endArray().key("b").beginObject().endObject().key("c").beginArray()
+        .value(std::int64_t(-1)).value(true).null().endArray().endObject();
+    EXPECT_EQ(json.text(), "{\n  \"a\": [],\n  \"b\": {},\n  \"c\": [\n    -1,\n    true,\n    null\n  ]\n}\n");
+}
+
+} // namespace
+} // namespace diskorra::test
