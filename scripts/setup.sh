@@ -9,6 +9,7 @@ DISKORRA_PROGRAM_PACKAGES=(
   libcli11-dev
   liblz4-dev
   librhash-dev            # message digests for hash and verify
+  libfuse3-dev fuse3      # the read-only mount
   qt6-base-dev qt6-qpa-plugins libgl-dev
   fonts-wine fonts-dejavu-core
 )

@@ -41,6 +41,10 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     setupBuild(app, context);
     setupList(app, context);
     setupInfo(app, context);
+    setupHash(app, context);
+    setupVerify(app, context);
+    setupGet(app, context);
+    setupMount(app, context);
 
     // Verbs run inside parse(), after the whole command line was accepted.
     try {

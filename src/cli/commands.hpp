@@ -11,5 +11,9 @@ void setupExtract(CLI::App& app, CliContext& context);
 void setupBuild(CLI::App& app, CliContext& context);
 void setupList(CLI::App& app, CliContext& context);
 void setupInfo(CLI::App& app, CliContext& context);
+void setupHash(CLI::App& app, CliContext& context);
+void setupVerify(CLI::App& app, CliContext& context);
+void setupGet(CLI::App& app, CliContext& context);
+void setupMount(CLI::App& app, CliContext& context);
 
 } // namespace diskorra::cli

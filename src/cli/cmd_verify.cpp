@@ -1,0 +1,92 @@
+// The verify verb: walks every table and reads every byte of every file
+// through the checked walk, so any corruption ends it as it would end an
+// extraction; data that overlaps a table or another file is only warned about.
+#include "cli/commands.hpp"
+#include "cli/image_open.hpp"
+#include "image/image_walk.hpp"
+
+#include <algorithm>
+#include <memory>
+
+namespace diskorra::cli {
+
+namespace {
+
+constexpr std::size_t kReadBlock = 1 << 20;
+
+struct Extent {
+    std::int64_t start;
+    std::int64_t end;
+    std::string what; // "the table of ..." or "the data of file \"...\""
+};
+
+class Verifier final : public ImageVisitor {
+public:
+    explicit Verifier(ImageWalk& walk) : walk_(walk), buffer_(kReadBlock) {}
+
+    void enterTable(const WalkTable& t) override {
+        if (t.size > 0) extents_.push_back({t.start, t.start + t.size, "the table of " + describeDirectory(t.hostPath)});
+    }
+    void onFile(const WalkEntry& e) override {
+        ++files_;
+        bytes_ += e.record.FileSize;
+        walk_.forEachDataBlock(e, buffer_, [](const unsigned char*, std::size_t) {});
+        if (e.record.FileSize > 0)
+            extents_.push_back({e.dataPosition, e.dataPosition + e.record.FileSize, "the data of file \"" + e.hostPath + "\""});
+    }
+    bool enterDirectory(const WalkEntry&) override {
+        ++directories_;
+        return true;
+    }
+
+    // One line per extent that starts inside an earlier one, naming the one it overlaps.
+    std::vector<std::string> overlaps() {
+        // Longest first among extents that start together, so a shorter one is named as overlapping it.
+        std::sort(extents_.begin(), extents_.end(), [](const Extent& a, const Extent& b) {
+            return a.start != b.start ? a.start < b.start : a.end > b.end;
+        });
+        std::vector<std::string> lines;
+        const Extent* reaching = nullptr; // the extent seen so far that reaches furthest
+        for (const Extent& e : extents_) {
+            if (reaching && e.start < reaching->end)
+                lines.push_back(e.what + " (bytes " + std::to_string(e.start) + " to " +
+                                std::to_string(e.end) + ") overlaps " + reaching->what);
+            if (!reaching || e.end > reaching->end) reaching = &e;
+        }
+        return lines;
+    }
+
+    std::uint64_t files_ = 0;
+    std::uint64_t directories_ = 0;
+    std::uint64_t bytes_ = 0;
+
+private:
+    ImageWalk& walk_;
+    std::vector<unsigned char> buffer_;
+    std::vector<Extent> extents_;
+};
+
+void runVerify(const CliContext& context, const std::string& path) {
+    requireImageFile(path);
+    WalkedImage image(path);
+    Verifier verifier(image.walk());
+    image.walk().run(verifier);
+    for (const std::string& line : verifier.overlaps())
+        context.err << "diskorra-cli: warning: " << printable(line) << '\n';
+    context.err.flush();
+    if (!context.quiet)
+        context.out << "OK: " << verifier.files_ << " files, " << verifier.directories_ << " directories, "
+                    << verifier.bytes_ << " bytes" << std::endl;
+}
+
+} // namespace
+
+void setupVerify(CLI::App& app, CliContext& context) {
+    auto image = std::make_shared<std::string>();
+    CLI::App* verb = app.add_subcommand("verify", "Read every table and every byte of every file of an image and "
+                                                  "report the first corruption, or OK with what was read");
+    verb->add_option("IMAGE", *image, "Image file to read")->required();
+    verb->callback([&context, image] { runVerify(context, *image); });
+}
+
+} // namespace diskorra::cli

@@ -1,0 +1,29 @@
+// An image opened for one of the reading verbs: the image (any container
+// kind), its volume, and a walk over it, owned together.
+#pragma once
+
+#include "image/image_walk.hpp"
+#include "image/open_image.hpp"
+
+#include <memory>
+#include <string>
+
+namespace diskorra::cli {
+
+class WalkedImage {
+public:
+    // Throws ImageError when the file cannot be opened, is a corrupt container
+    // or holds no Xbox volume.
+    explicit WalkedImage(const std::string& path);
+
+    ImageWalk& walk() { return *walk_; }
+    // A walk runs once (it remembers the tables it read); this starts a new one.
+    ImageWalk& newWalk();
+    OpenedImage& opened() { return image_; }
+
+private:
+    OpenedImage image_;
+    std::unique_ptr<ImageWalk> walk_;
+};
+
+} // namespace diskorra::cli

@@ -1,0 +1,244 @@
+// mount: the tree of an image read through the mount tree and the block cache,
+// and, where FUSE can be used, the real program mounting images of each kind.
+#include "cli/image_open.hpp"
+#include "cli/mount_tree.hpp"
+#include "cli_run.hpp"
+#include "image_kinds.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace diskorra::test {
+namespace {
+
+std::string pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 + i / 509);
+    return bytes;
+}
+
+const std::string& largeData() {
+    static const std::string data = pattern(3 * 1024 * 1024 + 777);
+    return data;
+}
+
+std::vector<Node> mountTree() {
+    return {
+        fileNode("default.xbe", pattern(5000)),
+        dirNode("Media", {fileNode("readme.txt", "hello"), dirNode("empty", {}), fileNode("large.bin", largeData())}),
+        fileNode("zero.dat", ""),
+        fileNode("caf\xE9.txt", "accent"),
+    };
+}
+
+TEST(MountTree, FindsEveryNodeByItsPath) {
+    MadeImage made = makeImage(mountTree(), Layout::Tree);
+    TempDir temp;
+    made.writeTo(temp / "g.iso");
+    cli::WalkedImage image(temp / "g.iso");
+    cli::MountTree tree(image.walk());
+    const struct {
+        const char* path;
+        bool exists;
+        bool directory;
+        std::uint64_t size;
+    } cases[] = {
+        {"/", true, true, 0},
+        {"", true, true, 0},
+        {"/Media", true, true, 0},
+        {"/Media/", true, true, 0},
+        {"/Media/large.bin", true, false, largeData().size()},
+        {"/caf\xC3\xA9.txt", true, false, 6},
+        {"/zero.dat", true, false, 0},
+        {"/media", false, false, 0}, // names are shown as stored, and looked up as shown
+        {"/Media/nothing", false, false, 0},
+        {"/zero.dat/x", false, false, 0},
+    };
+    for (const auto& c : cases) {
+        const cli::MountNode* node = tree.find(c.path);
+        ASSERT_EQ(node != nullptr, c.exists) << c.path;
+        if (!node) continue;
+        EXPECT_EQ(node->directory, c.directory) << c.path;
+        EXPECT_EQ(node->size, c.size) << c.path;
+    }
+    EXPECT_EQ(tree.root().children.size(), 4u);
+}
+
+TEST(MountTree, ReadsAtAnyOffsetAcrossBlocksOfEveryKind) {
+    MadeImage made = makeImage(mountTree());
+    for (const ImageKind& kind : imageKinds()) {
+        TempDir temp;
+        cli::WalkedImage image(kind.write(made, temp.path()));
+        cli::MountTree tree(image.walk());
+        const cli::MountNode* large = tree.find("/Media/large.bin");
+        ASSERT_NE(large, nullptr);
+        // Blocks of an odd size, and few of them, so reads straddle blocks and the cache evicts.
+        cli::CachedReader reader(*image.opened().stream, 3001, 4);
+        const std::uint64_t offsets[] = {0, 1, 3000, 3001, 2'000'001, largeData().size() - 10, largeData().size()};
+        for (std::uint64_t offset : offsets) {
+            std::string got(20'000, '\0');
+            std::size_t n = reader.read(*large, offset, got.data(), got.size());
+            got.resize(n);
+            EXPECT_EQ(got, largeData().substr(offset, 20'000)) << kind.name << " at " << offset;
+        }
+    }
+}
+
+TEST(MountTree, ACachedBlockIsNotReadAgain) {
+    TempDir temp;
+    makeImage(mountTree()).writeTo(temp / "g.iso");
+    cli::WalkedImage image(temp / "g.iso");
+    cli::MountTree tree(image.walk());
+    const cli::MountNode* large = tree.find("/Media/large.bin");
+    ASSERT_NE(large, nullptr);
+    cli::CachedReader reader(*image.opened().stream, 4096, 2);
+    char byte = 0;
+    reader.read(*large, 100, &byte, 1);
+    const std::uint64_t afterFirst = reader.blockReads();
+    reader.read(*large, 101, &byte, 1);
+    EXPECT_EQ(reader.blockReads(), afterFirst) << "same block";
+    reader.read(*large, 100'000, &byte, 1);
+    reader.read(*large, 200'000, &byte, 1); // a third block: the first is evicted
+    reader.read(*large, 100, &byte, 1);
+    EXPECT_EQ(reader.blockReads(), afterFirst + 3);
+    EXPECT_EQ(byte, largeData()[100]);
+}
+
+#ifdef DISKORRA_TEST_FUSE
+
+TEST(Mount, ACorruptImageFailsBeforeMountingAsListDoes) {
+    TempDir temp;
+    MadeImage made = makeImage(mountTree());
+    made.putU32(made.field("Media/large.bin", 4), 0x00FFFFFF);
+    made.writeTo(temp / "bad.iso");
+    CliResult list = runCliWith({"list", temp / "bad.iso"});
+    CliResult mount = runCliWith({"mount", temp / "bad.iso", temp.path()});
+    EXPECT_EQ(mount.code, 1);
+    EXPECT_EQ(mount.err, list.err);
+}
+
+
+// Why FUSE mounts cannot be tested here, or "" when they can.
+std::string fuseUnusable() {
+    if (::geteuid() != 0) return "not root";
+    int fd = ::open("/dev/fuse", O_RDWR);
+    if (fd < 0) return "/dev/fuse cannot be opened";
+    ::close(fd);
+    if (::access("/usr/bin/fusermount3", X_OK) != 0 && ::access("/bin/fusermount3", X_OK) != 0) return "no fusermount3";
+    return "";
+}
+
+bool isMountPoint(const std::string& dir) {
+    struct stat at{}, parent{};
+    return ::stat(dir.c_str(), &at) == 0 && ::stat((dir + "/..").c_str(), &parent) == 0 && at.st_dev != parent.st_dev;
+}
+
+// Waits for the mount to come or go; the program's own start-up is all it waits on.
+bool waitForMount(const std::string& dir, bool mounted, pid_t program = 0) {
+    for (int i = 0; i < 600; ++i) {
+        if (isMountPoint(dir) == mounted) return true;
+        if (program > 0 && ::waitpid(program, nullptr, WNOHANG) == program) return false; // it ended instead
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+pid_t startProgram(const std::vector<std::string>& args) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        std::string program = DISKORRA_CLI_PROGRAM;
+        argv.push_back(program.data());
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int waitExit(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(Mount, ShowsTheTreeOfEveryKindReadOnly) {
+    if (std::string why = fuseUnusable(); !why.empty()) GTEST_SKIP() << "FUSE mounts cannot be tested: " << why;
+    const std::uint64_t fileTime = 116'444'736'000'000'000 + 1'078'144'205ull * 10'000'000; // 2004-03-01T12:30:05Z
+    MadeImage made = makeImage(mountTree(), Layout::Chain, fileTime);
+    for (const ImageKind& kind : imageKinds()) {
+        TempDir temp;
+        const std::string image = kind.write(made, temp.path());
+        const std::string dir = temp / "mnt";
+        std::filesystem::create_directory(dir);
+        pid_t pid = startProgram({"mount", "-f", image, dir});
+        ASSERT_TRUE(waitForMount(dir, true, pid)) << kind.name;
+
+        // The tree as extracted: names in UTF-8, contents byte for byte.
+        // The tree as extracted: names in UTF-8 (readTree gives them back in the image's form), contents byte for byte.
+        EXPECT_EQ(readTree(dir), normalised(mountTree()))
+            << kind.name;
+        // A read at an odd offset inside the large file.
+        int fd = ::open((dir + "/Media/large.bin").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0) << kind.name;
+        std::string got(4099, '\0');
+        EXPECT_EQ(::pread(fd, got.data(), got.size(), 1'234'567), ssize_t(got.size())) << kind.name;
+        EXPECT_EQ(got, largeData().substr(1'234'567, 4099)) << kind.name;
+        ::close(fd);
+        struct stat st{};
+        ASSERT_EQ(::stat((dir + "/Media/large.bin").c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, off_t(largeData().size()));
+        EXPECT_EQ(st.st_mtime, 1'078'144'205);
+        EXPECT_EQ(::open((dir + "/zero.dat").c_str(), O_WRONLY), -1);
+        EXPECT_EQ(::mkdir((dir + "/new").c_str(), 0755), -1);
+
+        EXPECT_EQ(std::system(("fusermount3 -u '" + dir + "'").c_str()), 0) << kind.name;
+        EXPECT_EQ(waitExit(pid), 0) << kind.name;
+        EXPECT_FALSE(isMountPoint(dir)) << kind.name;
+    }
+}
+
+TEST(Mount, DetachesOnceMountedAndStopsOnInterrupt) {
+    if (std::string why = fuseUnusable(); !why.empty()) GTEST_SKIP() << "FUSE mounts cannot be tested: " << why;
+    TempDir temp;
+    makeImage(mountTree()).writeTo(temp / "g.iso");
+    const std::string dir = temp / "mnt";
+    std::filesystem::create_directory(dir);
+
+    // Without -f the program returns once the mount is there.
+    EXPECT_EQ(waitExit(startProgram({"mount", temp / "g.iso", dir})), 0);
+    EXPECT_TRUE(isMountPoint(dir));
+    EXPECT_EQ(readFile(dir + "/Media/readme.txt"), "hello");
+    EXPECT_EQ(std::system(("fusermount3 -u '" + dir + "'").c_str()), 0);
+    EXPECT_TRUE(waitForMount(dir, false));
+
+    // In the foreground, an interrupt unmounts.
+    pid_t pid = startProgram({"mount", "-f", temp / "g.iso", dir});
+    ASSERT_TRUE(waitForMount(dir, true, pid));
+    ::kill(pid, SIGINT);
+    EXPECT_EQ(waitExit(pid), 0);
+    EXPECT_FALSE(isMountPoint(dir));
+}
+
+#else
+
+TEST(Mount, SaysItIsNotBuiltIn) {
+    TempDir temp;
+    CliResult r = runCliWith({"mount", temp / "g.iso", temp.path()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("not built in"), std::string::npos) << r.err;
+}
+
+#endif
+
+} // namespace
+} // namespace diskorra::test
