@@ -3,14 +3,16 @@
 
 #include "image/cp1252.hpp"
 #include "image/format.hpp"
+#include "host/mount_table.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <dirent.h>
+#include <fstream>
+#include <iterator>
 #include <memory>
-#include <mntent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -106,14 +108,12 @@ std::string absolutePath(const std::string& path) {
 }
 
 std::vector<std::string> mountPoints() {
-    std::vector<std::string> points{"/"};
-    std::unique_ptr<FILE, int (*)(FILE*)> table(::setmntent("/proc/self/mounts", "r"), ::endmntent);
-    if (!table) return points;
-    while (mntent* m = ::getmntent(table.get())) {
-        std::string dir = m->mnt_dir;
-        if (std::find(points.begin(), points.end(), dir) == points.end() && directoryExists(dir)) points.push_back(dir);
-    }
-    std::sort(points.begin() + 1, points.end());
+    std::ifstream file("/proc/self/mounts");
+    const std::string table{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::vector<std::string> points = mountPointsInTable(table);
+    // A mount point the user cannot reach (hidden under another mount, no permission) is no drive.
+    points.erase(std::remove_if(points.begin() + 1, points.end(), [](const std::string& p) { return !directoryExists(p); }),
+                 points.end());
     return points;
 }
 

@@ -38,6 +38,15 @@ void QtDialogs::message(const QString& text, const QString& caption, MessageIcon
     box.exec();
 }
 
+bool QtDialogs::question(const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Question, caption, displayText(text), QMessageBox::Yes | QMessageBox::No);
+    // No is the answer that loses nothing, so it is the one Enter and Esc give.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.setWindowModality(Qt::ApplicationModal);
+    return box.exec() == QMessageBox::Yes;
+}
+
 namespace {
 
 std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& request, QFileDialog::AcceptMode mode) {

@@ -24,6 +24,8 @@ public:
     virtual ~Dialogs() = default;
     // A modal box with one OK button; lines of text are separated by "\r".
     virtual void message(const QString& text, const QString& caption, MessageIcon icon) = 0;
+    // A modal box with Yes and No; true for Yes. Closing it answers No.
+    virtual bool question(const QString& text, const QString& caption) = 0;
     // The chosen file's full path, or nothing when the user cancelled.
     virtual std::optional<QString> getOpenFileName(QWidget* parent, const FileDialogRequest& request) = 0;
     virtual std::optional<QString> getSaveFileName(QWidget* parent, const FileDialogRequest& request) = 0;
@@ -37,6 +39,7 @@ inline constexpr int kInputBoxMaxLength = 255;
 class QtDialogs : public Dialogs {
 public:
     void message(const QString& text, const QString& caption, MessageIcon icon) override;
+    bool question(const QString& text, const QString& caption) override;
     std::optional<QString> getOpenFileName(QWidget* parent, const FileDialogRequest& request) override;
     std::optional<QString> getSaveFileName(QWidget* parent, const FileDialogRequest& request) override;
     QString inputBox(QWidget* parent, const QString& caption, const QString& prompt, const QString& defaultText) override;

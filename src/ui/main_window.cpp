@@ -31,6 +31,7 @@ const char* const kExtractCaption = "Extract ISO Notice:";
 const char* const kCreateCaption = "Create ISO Notice:";
 const char* const kExtracted = "ISO File successfully extracted.";
 const char* const kCreated = "ISO File successfully created.";
+const QString kStopQuestion = QStringLiteral("An operation is still running.\rStop it and quit?");
 
 // The first argument with its letters A to Z lowered, and nothing else changed.
 QString asciiLowered(QString text) {
@@ -86,6 +87,7 @@ TForm1::TForm1(Dialogs& dialogs) : dialogs_(dialogs) {
     connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(&operation_, &OperationThread::ended, this, &TForm1::operationFinished);
 }
 
 void TForm1::attach(TForm2& chooser, TForm3& disclaimer, TForm4& console) {
@@ -119,6 +121,15 @@ void TForm1::chooseDirectory(QLineEdit* edit) {
 
 // --- Operations ---
 
+Operations imageOperations() {
+    return {[](const std::string& image, const std::string& targetDir, ReportSink& sink) {
+                return extractISO(image, targetDir, sink);
+            },
+            [](const std::string& image, const std::string& contentRoot, ReportSink& sink) {
+                createISO(image, contentRoot, sink);
+            }};
+}
+
 void TForm1::Button5Click() {
     const std::string image = Edit1->text().toStdString();
     const std::string target = Edit2->text().toStdString();
@@ -126,22 +137,8 @@ void TForm1::Button5Click() {
         notice("Please check Files and Paths.\rSource ISO File and Target Directory must exist", kExtractCaption);
         return;
     }
-    setControlsEnabled(false);
-    bool extracted = false;
-    try {
-        extracted = extractISO(image, target, *this);
-    } catch (const std::exception& error) {
-        reportFailure(error);
-        return;
-    }
-    if (extracted) {
-        setStatus(kExtracted);
-        setDetail(kExtracted);
-        refresh();
-        notice(kExtracted, kExtractCaption);
-    }
-    setProgressPosition(0);
-    setControlsEnabled(true);
+    startOperation([extract = operations_.extract, image, target](ReportSink& sink) { return extract(image, target, sink); },
+                   kExtracted, kExtractCaption);
 }
 
 void TForm1::Button6Click() {
@@ -150,26 +147,45 @@ void TForm1::Button6Click() {
         notice("Please check Files and Paths.\rSource Directory must exist", kCreateCaption);
         return;
     }
-    setControlsEnabled(false);
-    try {
-        createISO(Edit4->text().toStdString(), root, *this);
-    } catch (const std::exception& error) {
-        reportFailure(error);
-        return;
-    }
-    setStatus(kCreated);
-    setDetail(kCreated);
-    refresh();
-    notice(kCreated, kCreateCaption);
-    setProgressPosition(0);
-    setControlsEnabled(true);
+    const std::string image = Edit4->text().toStdString();
+    startOperation(
+        [create = operations_.create, image, root](ReportSink& sink) {
+            create(image, root, sink);
+            return true;
+        },
+        kCreated, kCreateCaption);
 }
 
-void TForm1::reportFailure(const std::exception& error) {
-    dialogs_.message(QString::fromStdString(error.what()), kApplicationTitle, MessageIcon::Stop);
-    // Left disabled, the window could start nothing more until the program was restarted.
+void TForm1::startOperation(OperationThread::Job job, const char* successText, const char* caption) {
+    setControlsEnabled(false);
+    running_ = true;
+    successText_ = successText;
+    successCaption_ = caption;
+    // The handler returns to the event loop, so the windows keep painting; the disabled controls take no input.
+    operation_.start(std::move(job));
+}
+
+void TForm1::operationFinished(OperationThread::Outcome outcome, const QString& failure) {
+    switch (outcome) {
+    case OperationThread::Outcome::Done:
+        setStatus(successText_);
+        setDetail(successText_);
+        refresh();
+        notice(successText_, successCaption_);
+        break;
+    case OperationThread::Outcome::Failed:
+        dialogs_.message(failure, kApplicationTitle, MessageIcon::Stop);
+        break;
+    case OperationThread::Outcome::Declined:  // the operation has shown its own notice
+    case OperationThread::Outcome::Cancelled: // the user asked for it: no failure to report
+        break;
+    }
+    // After a failure too: left disabled, the window could start nothing more until the program was restarted.
     setProgressPosition(0);
     setControlsEnabled(true);
+    running_ = false;
+    emit operationEnded();
+    if (closeWhenEnded_) close();
 }
 
 void TForm1::setControlsEnabled(bool enabled) {
@@ -225,6 +241,20 @@ void TForm1::FormShow() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (operation_.running()) {
+        if (closeWhenEnded_ || !dialogs_.question(kStopQuestion, kApplicationTitle)) {
+            event->ignore();
+            return;
+        }
+        // The run may have ended while the question was up; otherwise the window closes when it has.
+        if (operation_.running()) {
+            closeWhenEnded_ = true;
+            operation_.requestCancel();
+            event->ignore();
+            return;
+        }
+    }
+    closeWhenEnded_ = false;
     closedWhileShowing_ = true;
     QWidget::closeEvent(event);
     emit closed();

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "image/report_sink.hpp"
+#include "ui/operation_thread.hpp"
 
 #include <QStringList>
 #include <QWidget>
 
-#include <exception>
+#include <functional>
+#include <string>
 
 class QLabel;
 class QLineEdit;
@@ -21,6 +23,15 @@ class TForm2;
 class TForm3;
 class TForm4;
 
+// The two operations the window runs, each given the paths as typed; tests put their own in place.
+struct Operations {
+    std::function<bool(const std::string& image, const std::string& targetDir, ReportSink& sink)> extract;
+    std::function<void(const std::string& image, const std::string& contentRoot, ReportSink& sink)> create;
+};
+
+// The real operations: extractISO and createISO.
+Operations imageOperations();
+
 class TForm1 : public QWidget, public ReportSink {
     Q_OBJECT
 public:
@@ -30,6 +41,10 @@ public:
     void attach(TForm2& chooser, TForm3& disclaimer, TForm4& console);
     // Command-line arguments, without the program name.
     void setArguments(const QStringList& arguments) { arguments_ = arguments; }
+    void setOperations(Operations operations) { operations_ = std::move(operations); }
+
+    // From the start of a run until its controls are enabled again.
+    bool operationRunning() const { return running_; }
 
     // Where the directory chooser leaves its answer: a directory, "N/A" after Cancel, empty before any use.
     QString SelectedDir;
@@ -58,6 +73,8 @@ public slots:
 signals:
     // The window was closed, which ends the program.
     void closed();
+    // A run is over and its controls are enabled again.
+    void operationEnded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -65,14 +82,20 @@ protected:
 private:
     void chooseDirectory(QLineEdit* edit);
     void setControlsEnabled(bool enabled);
-    void reportFailure(const std::exception& error);
+    void startOperation(OperationThread::Job job, const char* successText, const char* caption);
+    void operationFinished(OperationThread::Outcome outcome, const QString& failure);
 
     Dialogs& dialogs_;
     TForm2* chooser_ = nullptr;
     TForm3* disclaimer_ = nullptr;
     TForm4* console_ = nullptr;
     QStringList arguments_;
+    Operations operations_ = imageOperations();
     bool closedWhileShowing_ = false;
+    bool running_ = false;
+    bool closeWhenEnded_ = false; // the user chose to stop the run and end the program
+    const char* successText_ = "";
+    const char* successCaption_ = "";
 
     QLineEdit* Edit1;
     QLineEdit* Edit2;
@@ -87,6 +110,9 @@ private:
     QLabel* Label7;
     QLabel* Label8;
     ProgressBar* ProgressBar2;
+
+    // Last, so that it goes first: a run still going is stopped before the controls go.
+    OperationThread operation_{*this};
 };
 
 } // namespace diskorra::ui

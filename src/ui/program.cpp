@@ -1,4 +1,5 @@
 // The desktop program's entry: the application, its four windows, the message loop.
+#include "ui/command_line.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/program_windows.hpp"
 #include "ui/ui_fonts.hpp"
@@ -8,6 +9,8 @@
 
 int main(int argc, char** argv) {
     using namespace diskorra::ui;
+    // Only the first argument as typed counts, so it is taken before Qt removes its own options.
+    const QStringList arguments = commandLineArguments(argc, argv);
     QApplication app(argc, argv);
     // The title is also the caption of the report of a failed operation.
     QApplication::setApplicationName(kApplicationTitle);
@@ -17,7 +20,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     QtDialogs dialogs;
-    ProgramWindows windows(dialogs, QApplication::arguments().mid(1));
+    ProgramWindows windows(dialogs, arguments);
     // Queued, so a refused disclaimer, which closes the window before the loop runs, still ends it.
     QObject::connect(&windows.form1, &TForm1::closed, &app, &QApplication::quit, Qt::QueuedConnection);
     windows.form1.show();

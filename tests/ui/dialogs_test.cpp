@@ -52,6 +52,37 @@ private slots:
         QCOMPARE(modality, Qt::ApplicationModal);
     }
 
+    void question_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("yes") << "yes" << true;
+        QTest::newRow("no") << "no" << false;
+        QTest::newRow("enter at once") << "enter" << false;
+        QTest::newRow("escape") << "escape" << false;
+    }
+    void question() {
+        QFETCH(QString, how);
+        QFETCH(bool, answer);
+        QtDialogs dialogs;
+        QString title, text;
+        Qt::WindowModality modality = Qt::NonModal;
+        onNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return;
+            title = box->windowTitle();
+            text = box->text();
+            modality = box->windowModality();
+            if (how == "yes") box->button(QMessageBox::Yes)->click();
+            if (how == "no") box->button(QMessageBox::No)->click();
+            if (how == "enter") QTest::keyClick(box, Qt::Key_Return);
+            if (how == "escape") QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QCOMPARE(dialogs.question("Stop?\rReally.", "DISKORRA"), answer);
+        QCOMPARE(title, QStringLiteral("DISKORRA"));
+        QCOMPARE(text, QStringLiteral("Stop?\nReally."));
+        QCOMPARE(modality, Qt::ApplicationModal);
+    }
+
     void inputBox_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("ok");

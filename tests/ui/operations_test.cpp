@@ -38,7 +38,7 @@ QString enabledStates(QWidget& form1) {
     return states;
 }
 
-// Records what a widget showed each time it was painted.
+// Records what a widget showed each time it was painted; a null sample is not recorded.
 class PaintProbe : public QObject {
 public:
     PaintProbe(QWidget* watched, std::function<QString()> sample) : sample_(std::move(sample)) {
@@ -48,7 +48,10 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) seen << sample_();
+        if (event->type() == QEvent::Paint) {
+            const QString sample = sample_();
+            if (!sample.isNull()) seen << sample;
+        }
         return false;
     }
 
@@ -78,6 +81,11 @@ class OperationsTest : public QObject {
     QString label(const char* name) { return control<QLabel>(form1(), name)->text(); }
     QProgressBar* bar() { return control<QProgressBar>(form1(), "ProgressBar2"); }
     void click(const char* button) { QTest::mouseClick(control<QPushButton>(form1(), button), Qt::LeftButton); }
+    // Clicks an action button and lets its run, if the checks start one, go to its end.
+    [[nodiscard]] bool run(const char* button) {
+        click(button);
+        return waitForRunEnd(form1());
+    }
 
     void writeContent() {
         diskorra::test::makeDirs(*temp / "content");
@@ -109,12 +117,15 @@ private slots:
         diskorra::test::makeDirs(*temp / "target");
         QStringList statesAtNotice;
         program->dialogs.onMessage = [&](const Shown&) { statesAtNotice << enabledStates(form1()); };
-        PaintProbe detail(control<QWidget>(form1(), "Label8"), [&] { return enabledStates(form1()) + " " + label("Label8"); });
+        // Only paints inside a run are looked at; the window repaints after it as well.
+        PaintProbe detail(control<QWidget>(form1(), "Label8"), [&] {
+            return form1().operationRunning() ? enabledStates(form1()) + " " + label("Label8") : QString();
+        });
         PaintProbe progress(bar(), [&] { return QString::number(bar()->value()); });
 
         edit("Edit3")->setText(qs(*temp / "content"));
         edit("Edit4")->setText(qs(*temp / "out.iso"));
-        click("Button6");
+        QVERIFY(run("Button6"));
 
         QVERIFY(fs::fileExists(*temp / "out.iso"));
         QCOMPARE(program->dialogs.messages().size(), 1);
@@ -135,7 +146,7 @@ private slots:
         statesAtNotice.clear();
         edit("Edit1")->setText(qs(*temp / "out.iso"));
         edit("Edit2")->setText(qs(*temp / "target"));
-        click("Button5");
+        QVERIFY(run("Button5"));
 
         QVERIFY(diskorra::test::readTree(*temp / "target") == diskorra::test::readTree(*temp / "content"));
         QCOMPARE(program->dialogs.messages().size(), 2);
@@ -185,7 +196,7 @@ private slots:
         fs::setCurrentDirectory(temp->path());
         const auto before = fs::listDirectory(temp->path())->size();
 
-        click(qPrintable(button));
+        QVERIFY(run(qPrintable(button)));
 
         QCOMPARE(program->dialogs.messages().size(), 1);
         QCOMPARE(program->dialogs.messages()[0].text, notice);
@@ -202,7 +213,7 @@ private slots:
         writeContent();
         fs::setCurrentDirectory(temp->path());
         edit("Edit3")->setText(qs(*temp / "content"));
-        click("Button6");
+        QVERIFY(run("Button6"));
         QVERIFY(fs::fileExists(*temp / "Choose Target ISO File"));
         QCOMPARE(program->dialogs.messages().size(), 1);
         QCOMPARE(program->dialogs.messages()[0].text, kCreated);
@@ -214,7 +225,7 @@ private slots:
         form1().setProgressPosition(50);
         edit("Edit1")->setText(qs(*temp / "zero.iso"));
         edit("Edit2")->setText(qs(*temp / "target"));
-        click("Button5");
+        QVERIFY(run("Button5"));
         // The extractor's own notice, and no success.
         QCOMPARE(program->dialogs.messages().size(), 1);
         QCOMPARE(program->dialogs.messages()[0].text, QStringLiteral("Not a valid XBOX ISO File.\rPlease check your filename."));
@@ -261,7 +272,7 @@ private slots:
         QStringList statesAtMessage;
         program->dialogs.onMessage = [&](const Shown&) { statesAtMessage << enabledStates(form1()); };
 
-        click(qPrintable(button));
+        QVERIFY(run(qPrintable(button)));
 
         QCOMPARE(program->dialogs.messages().size(), 1);
         const Shown report = program->dialogs.messages()[0];
@@ -288,11 +299,11 @@ private slots:
         diskorra::test::makeDirs(*temp / "target");
         edit("Edit3")->setText(qs(*temp / "content"));
         edit("Edit4")->setText(qs(*temp / "out.iso"));
-        click("Button6");
+        QVERIFY(run("Button6"));
         const QStringList built = memo->toPlainText().split('\n');
         edit("Edit1")->setText(qs(*temp / "out.iso"));
         edit("Edit2")->setText(qs(*temp / "target"));
-        click("Button5");
+        QVERIFY(run("Button5"));
         const QStringList lines = memo->toPlainText().split('\n');
 
         if (!consoleShown) {

@@ -3,17 +3,28 @@
 
 namespace diskorra::ui::test {
 
-QList<Shown> ScriptedDialogs::messages() const {
+QList<Shown> ScriptedDialogs::ofKind(Shown::Kind kind) const {
     QList<Shown> result;
     for (const Shown& s : shown)
-        if (s.kind == Shown::Kind::Message) result << s;
+        if (s.kind == kind) result << s;
     return result;
 }
+
+QList<Shown> ScriptedDialogs::messages() const { return ofKind(Shown::Kind::Message); }
+QList<Shown> ScriptedDialogs::questions() const { return ofKind(Shown::Kind::Question); }
 
 void ScriptedDialogs::message(const QString& text, const QString& caption, MessageIcon icon) {
     Shown s{Shown::Kind::Message, caption, text, icon, {}, {}};
     shown << s;
     if (onMessage) onMessage(s);
+}
+
+bool ScriptedDialogs::question(const QString& text, const QString& caption) {
+    shown << Shown{Shown::Kind::Question, caption, text, MessageIcon::None, {}, {}};
+    if (answers.empty()) return false;
+    const bool yes = answers.front();
+    answers.pop_front();
+    return yes;
 }
 
 std::optional<QString> ScriptedDialogs::nextFileName(Shown::Kind kind, const FileDialogRequest& request) {

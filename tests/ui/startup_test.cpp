@@ -2,6 +2,8 @@
 // program goes on; the first argument decides whether the console shows.
 #include "ui_test_support.hpp"
 
+#include "ui/command_line.hpp"
+
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -82,6 +84,33 @@ private slots:
         QCOMPARE(w.form4.isVisible(), consoleShown);
         // A refused disclaimer closes the main window, which ends the program.
         QCOMPARE(closed.count(), mainShown ? 0 : 1);
+    }
+
+    // The program reads its command line as typed, Qt's own options included: only the first argument counts.
+    void firstArgumentAsTyped_data() {
+        QTest::addColumn<QStringList>("typed"); // after the program name
+        QTest::addColumn<bool>("consoleShown");
+        QTest::newRow("a Qt option first") << QStringList{"-style", "fusion", "--debug"} << false;
+        QTest::newRow("the platform option first") << QStringList{"-platform", "offscreen", "--DEBUG"} << false;
+        QTest::newRow("switch before a Qt option") << QStringList{"--debug", "-style", "fusion"} << true;
+        QTest::newRow("switch alone") << QStringList{"--Debug"} << true;
+        QTest::newRow("non-ASCII first") << QStringList{"--d\u00e9bug", "--debug"} << false;
+        QTest::newRow("nothing") << QStringList{} << false;
+    }
+    void firstArgumentAsTyped() {
+        QFETCH(QStringList, typed);
+        QFETCH(bool, consoleShown);
+        std::vector<QByteArray> bytes{"diskorra"};
+        for (const QString& argument : typed) bytes.push_back(argument.toLocal8Bit());
+        std::vector<const char*> argv;
+        for (const QByteArray& b : bytes) argv.push_back(b.constData());
+        argv.push_back(nullptr);
+
+        const QStringList arguments = commandLineArguments(int(bytes.size()), argv.data());
+        QCOMPARE(arguments, typed);
+        TestProgram program(arguments);
+        QVERIFY(program.showMainWindow());
+        QCOMPARE(program.windows->form4.isVisible(), consoleShown);
     }
 
     // The console, once closed, hides and takes no more lines.

@@ -39,6 +39,10 @@ bool TestProgram::showMainWindow() {
     return QTest::qWaitForWindowExposed(&windows->form1);
 }
 
+bool waitForRunEnd(TForm1& form1) {
+    return QTest::qWaitFor([&] { return !form1.operationRunning(); }, 60000);
+}
+
 WorkingDirectoryGuard::WorkingDirectoryGuard() : saved_(fs::currentDirectory()) {}
 WorkingDirectoryGuard::~WorkingDirectoryGuard() { fs::setCurrentDirectory(saved_); }
 

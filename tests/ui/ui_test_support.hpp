@@ -29,6 +29,10 @@ struct TestProgram {
     bool showMainWindow();
 };
 
+// Runs the event loop until the main window's run, if one was started, is over;
+// false when it is still going after a generous wait.
+[[nodiscard]] bool waitForRunEnd(TForm1& form1);
+
 template <class T>
 T* control(QWidget& window, const QString& name) {
     T* found = window.findChild<T*>(name);
