@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace diskorra;
@@ -320,6 +321,40 @@ private slots:
         QCOMPARE(extracted.count(""), 4);
         QCOMPARE(extracted.filter("==> processRoot: Filename     : ").size(), 4);
         QVERIFY(extracted.contains("==> processRoot: Extracting \"inner.txt\""));
+    }
+
+    // Closing the window in the middle of a build and answering Yes stops it: the old
+    // image stays as it was, no temporary file is left, no failure is reported.
+    void closeDuringBuild() {
+        writeContent();
+        diskorra::test::writeFile(*temp / "out.iso", "the old image");
+        program->windows->form4.show();
+        auto* memo = control<QPlainTextEdit>(program->windows->form4, "Memo1");
+        bool asked = false;
+        // The worker waits on this trace line while the window closes.
+        connect(memo, &QPlainTextEdit::textChanged, memo, [&] {
+            if (asked || !memo->toPlainText().contains("==> createISO: Writing File \"big.bin\"")) return;
+            asked = true;
+            form1().close();
+        });
+        QSignalSpy closed(&form1(), &TForm1::closed);
+        program->dialogs.answers = {true};
+        edit("Edit3")->setText(qs(*temp / "content"));
+        edit("Edit4")->setText(qs(*temp / "out.iso"));
+        click("Button6");
+
+        QVERIFY(QTest::qWaitFor([&] { return closed.count() == 1; }));
+        QVERIFY(asked);
+        QCOMPARE(program->dialogs.questions().size(), 1);
+        QVERIFY(program->dialogs.messages().isEmpty());
+        QCOMPARE(diskorra::test::readFile(*temp / "out.iso"), std::string("the old image"));
+        const auto entries = fs::listDirectory(temp->path());
+        QVERIFY(entries);
+        QStringList left;
+        for (const fs::DirEntry& entry : *entries) left << qs(entry.name);
+        left.sort();
+        QCOMPARE(left, (QStringList{"content", "out.iso"}));
+        QVERIFY(!form1().isVisible());
     }
 
     // refresh paints the whole window before it returns, and handles no input.
