@@ -202,7 +202,7 @@ void TForm1::setProgressMax(int max) { ProgressBar2->setMaximum(max); }
 
 void TForm1::setProgressPosition(int position) {
     ProgressBar2->setValue(position);
-    // The operation holds the thread, so the bar draws its new position now.
+    // Drawn before the call returns, so each position the operation sets is shown, not only the latest.
     ProgressBar2->repaint();
 }
 
