@@ -1,6 +1,7 @@
 // The image body: tables with placeholder entries, file data, subdirectories.
 #include "builder/body_writer.hpp"
 
+#include "builder/image_finish.hpp"
 #include "image/codec.hpp"
 #include "image/format.hpp"
 #include "host/fs.hpp"
@@ -16,9 +17,6 @@ namespace {
 // Chunks read per block: large reads and writes, progress still per chunk.
 constexpr std::int64_t kChunksPerBlock = 16;
 
-void padBuffer(std::vector<unsigned char>& out, std::size_t multiple, unsigned char fill) {
-    out.resize((out.size() + multiple - 1) / multiple * multiple, fill);
-}
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -50,26 +48,30 @@ std::uint32_t BodyWriter::writeLayer(std::uint32_t L) {
         if (!file.IsDir) writeFileData(file);
     for (tFILE& dir : layer.Files) {
         if (!dir.IsDir) continue;
-        dir.Attributes = fs::getAttributes(dir.Path).value_or(format::kAttrDirectory) | format::kAttrDirectory;
+        dir.Attributes = data_.directoryAttributes(dir);
         dir.StartSector = writeLayer(dir.SubLayer);
     }
     return tableSector;
 }
 
-// The table with every entry's fields zero until the link fix-up; names and
-// 0xFF padding are final. Built in memory and written at once.
+// The table with every entry as far as it is known: places, links, names and
+// 0xFF fill are final, and so are start, size and attribute after a planning
+// run; otherwise the link fix-up writes those. Built in memory and written at once.
 void BodyWriter::writeTable(tLayer& layer) {
     const std::int64_t start = image_.position();
-    std::vector<unsigned char> table;
-    for (tFILE& file : layer.Files) {
-        file.EntryOffset = start + std::int64_t(table.size());
-        tDIRENTRY placeholder;
-        placeholder.FileName = file.ImageName;
-        const std::string record = encodeEntry(placeholder);
-        table.insert(table.end(), record.begin(), record.end());
+    std::vector<std::size_t> nameBytes;
+    for (const tFILE& file : layer.Files) nameBytes.push_back(file.ImageName.size());
+    const TablePlan plan = planTable(nameBytes, table_.Layout);
+    std::vector<unsigned char> table(std::size_t(plan.stored), format::kTableFill);
+    for (std::size_t i = 0; i < layer.Count(); ++i) {
+        tFILE& file = layer.Files[i];
+        file.EntryOffset = start + plan.offset[i];
+        file.Left = plan.left[i];
+        file.Right = plan.right[i];
+        const std::string record = encodeEntry(entryRecord(file, table_));
+        std::copy(record.begin(), record.end(), table.begin() + plan.offset[i]);
     }
-    layer.DirSize = std::uint32_t(table.size());
-    padBuffer(table, format::kSectorSize, format::kTableFill);
+    layer.DirSize = plan.size;
     writeBytes(image_, table.data(), table.size());
 }
 
@@ -80,12 +82,15 @@ void BodyWriter::writeFileData(tFILE& file) {
     sink_.debugLog("==> createISO: Writing File " + quoted(file.Name));
     file.StartSector = currentSector();
 
-    std::unique_ptr<Stream> source = open_(file.Path, OpenMode::Read);
+    std::unique_ptr<Stream> source = data_.openFile(file);
     const std::int64_t size = source->size();
     if (size > format::kMaxFileSize)
         throw ImageError("Cannot add " + file.Path + ": files of 4 GiB or more do not fit in an image");
     if (size > 0) {
-        copyData(*source, size);
+        if (!planOnly_)
+            copyData(*source, size);
+        else if (!image_.seek(image_.position() + size))
+            throw ImageError("Cannot seek in file " + image_.path());
         file.Size = std::uint32_t(size);
     }
     // From the open stream, so the query cannot fail once the data is in.

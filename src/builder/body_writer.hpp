@@ -2,6 +2,7 @@
 // data, then its subdirectories, depth-first from the current position.
 #pragma once
 
+#include "builder/data_source.hpp"
 #include "builder/layers.hpp"
 #include "image/report_sink.hpp"
 #include "image/stream.hpp"
@@ -13,8 +14,13 @@ namespace diskorra {
 
 class BodyWriter {
 public:
-    BodyWriter(Stream& image, LayerTable& table, ReportSink& sink, const StreamOpener& open)
-        : image_(image), table_(table), sink_(sink), open_(open) {}
+    BodyWriter(Stream& image, LayerTable& table, ReportSink& sink, DataSource& data)
+        : image_(image), table_(table), sink_(sink), data_(data) {}
+
+    // Lays the body out without moving any file data: the image position
+    // passes over each file's data instead. Positions, sizes and attributes
+    // come out as in a real run, so a second run can write every entry whole.
+    void planOnly() { planOnly_ = true; }
 
     // Writes layer L and everything below it at the image position (a sector
     // boundary), filling in positions, sizes and attributes; returns the
@@ -30,7 +36,8 @@ private:
     Stream& image_;
     LayerTable& table_;
     ReportSink& sink_;
-    const StreamOpener& open_;
+    DataSource& data_;
+    bool planOnly_ = false;
     std::vector<unsigned char> buffer_;
 };
 

@@ -48,8 +48,12 @@ LocalDateTime localDateTimeNow() {
 }
 
 std::uint64_t buildFileTime() {
+    return fixedFileTime().value_or(dateTimeToFileTime(localDateTimeNow()));
+}
+
+std::optional<std::uint64_t> fixedFileTime() {
     const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
-    if (!fixed || !*fixed) return dateTimeToFileTime(localDateTimeNow());
+    if (!fixed || !*fixed) return std::nullopt;
     const std::string text = fixed;
     std::int64_t seconds = 0;
     for (char c : text) {

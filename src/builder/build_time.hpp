@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace diskorra {
 
@@ -21,5 +22,8 @@ LocalDateTime localDateTimeNow();
 // builds of one tree are identical), otherwise the local clock now. Throws
 // ImageError when SOURCE_DATE_EPOCH is set but not a count of seconds.
 std::uint64_t buildFileTime();
+
+// The instant in SOURCE_DATE_EPOCH, nullopt when it is not set; throws as above.
+std::optional<std::uint64_t> fixedFileTime();
 
 } // namespace diskorra

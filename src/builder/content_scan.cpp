@@ -10,11 +10,6 @@
 namespace diskorra {
 namespace {
 
-std::int64_t entryLength(const tFILE& f) {
-    std::int64_t length = format::kEntryName + std::int64_t(f.ImageName.size());
-    return (length + format::kEntryAlignment - 1) / format::kEntryAlignment * format::kEntryAlignment;
-}
-
 // Lookups are case-insensitive, so two names equal after upper-casing cannot share a table.
 void refuseCaseTwins(const std::vector<tFILE>& files) {
     for (std::size_t i = 1; i < files.size(); ++i)
@@ -24,15 +19,16 @@ void refuseCaseTwins(const std::vector<tFILE>& files) {
 }
 
 // Each entry is named by a 16-bit link in 4-byte units from the table's start.
-void refuseUnlinkableTable(const std::string& dir, const std::vector<tFILE>& files) {
-    std::int64_t offset = 0;
-    for (const tFILE& f : files) {
-        if (offset > format::kMaxLinkReach)
-            throw ImageError("Cannot add directory " + dir + ": its entry " + f.Name + " would lie " +
-                             std::to_string(offset) + " bytes from the table's start, beyond the " +
+void refuseUnlinkableTable(const std::string& dir, const std::vector<tFILE>& files, TableLayout layout) {
+    std::vector<std::size_t> nameBytes;
+    for (const tFILE& f : files) nameBytes.push_back(f.ImageName.size());
+    const TablePlan plan = planTable(nameBytes, layout);
+    if (plan.farthest <= format::kMaxLinkReach) return;
+    for (std::size_t i : plan.writeOrder)
+        if (plan.offset[i] > format::kMaxLinkReach)
+            throw ImageError("Cannot add directory " + dir + ": its entry " + files[i].Name + " would lie " +
+                             std::to_string(plan.offset[i]) + " bytes from the table's start, beyond the " +
                              std::to_string(format::kMaxLinkReach) + " a link can reach");
-        offset += entryLength(f);
-    }
 }
 
 } // namespace
@@ -68,7 +64,7 @@ std::vector<tFILE> ContentScan::listEntries(const std::string& path) const {
     std::stable_sort(files.begin(), files.end(),
                      [](const tFILE& a, const tFILE& b) { return imageNameLess(a.ImageName, b.ImageName); });
     refuseCaseTwins(files);
-    refuseUnlinkableTable(path, files);
+    refuseUnlinkableTable(path, files, table_.Layout);
     return files;
 }
 
@@ -97,8 +93,9 @@ void ContentScan::scanDirectory(const std::string& path) {
     ancestors_.pop_back();
 }
 
-LayerTable scanContentRoot(const std::string& root) {
+LayerTable scanContentRoot(const std::string& root, TableLayout layout) {
     LayerTable table;
+    table.Layout = layout;
     ContentScan(table).scanDirectory(root);
     return table;
 }

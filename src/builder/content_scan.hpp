@@ -25,7 +25,7 @@ private:
     std::vector<fs::FileId> ancestors_; // directories on the way down, to catch link loops
 };
 
-// A fresh table holding root as layer 1.
-LayerTable scanContentRoot(const std::string& root);
+// A fresh table holding root as layer 1, its tables to be laid out as layout says.
+LayerTable scanContentRoot(const std::string& root, TableLayout layout = TableLayout::Chain);
 
 } // namespace diskorra

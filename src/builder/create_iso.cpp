@@ -19,14 +19,15 @@ namespace {
 
 class IsoBuild {
 public:
-    IsoBuild(const std::string& imagePath, const std::string& contentRoot, ReportSink& sink, const StreamOpener& open)
-        : imagePath_(imagePath), contentRoot_(contentRoot), sink_(sink), open_(open) {}
+    IsoBuild(const std::string& imagePath, const std::string& contentRoot, ReportSink& sink, const StreamOpener& open,
+             TableLayout layout)
+        : imagePath_(imagePath), contentRoot_(contentRoot), sink_(sink), open_(open), layout_(layout) {}
 
     void run() {
         const std::uint64_t fileTime = buildFileTime();
         sink_.setStatus("Analyzing Root Directory.");
         sink_.refresh();
-        table_ = scanContentRoot(contentRoot_);
+        table_ = scanContentRoot(contentRoot_, layout_);
         refuseImageAsSource();
         sink_.setTotalBytes(totalFileBytes());
         checkCancelled(sink_);
@@ -70,7 +71,8 @@ private:
             writeBytes(image, zeros.data(), zeros.size());
             sink_.setProgressPosition(block);
         }
-        BodyWriter(image, table_, sink_, open_).writeLayer(1);
+        HostDataSource data(open_);
+        BodyWriter(image, table_, sink_, data).writeLayer(1);
         padTo(image, format::kImageSizeMultiple, 0x00);
         return image.position();
     }
@@ -84,14 +86,15 @@ private:
     const std::string& contentRoot_;
     ReportSink& sink_;
     const StreamOpener& open_;
+    TableLayout layout_;
     LayerTable table_;
 };
 
 } // namespace
 
 void createISO(const std::string& imagePath, const std::string& contentRoot, ReportSink& sink,
-               const StreamOpener& open) {
-    IsoBuild(imagePath, contentRoot, sink, open).run();
+               const StreamOpener& open, TableLayout layout) {
+    IsoBuild(imagePath, contentRoot, sink, open, layout).run();
 }
 
 } // namespace diskorra

@@ -2,6 +2,7 @@
 // its entries, filled by the scan and completed by the body writer.
 #pragma once
 
+#include "builder/table_layout.hpp"
 #include "host/fs.hpp"
 
 #include <cstdint>
@@ -14,13 +15,16 @@ namespace diskorra {
 struct tFILE {
     std::string Name;      // host name, as listed (UTF-8 on POSIX)
     std::string ImageName; // the name's Windows-1252 bytes, as stored in the image
-    std::string Path;      // full host path of the source
+    std::string Path;      // full host path of the source; for a converted image, the path inside it
+    std::int64_t SourceOffset = 0; // for a converted image: the byte of the file's data in it
     std::uint8_t IsDir = 0;
     std::uint64_t ScanSize = 0;     // file length when scanned, for the refusals
     fs::FileId Id;                  // to recognise the target image among the sources
     std::uint32_t StartSector = 0;  // set by the body writer
     std::int64_t EntryOffset = 0;   // image position of the entry record; set by the body writer
     std::uint32_t SubLayer = 0;     // index in Layers of a directory's contents
+    std::uint32_t Left = 0;         // links to other entries of the table, in 4-byte units; set by the body writer
+    std::uint32_t Right = 0;
     std::uint32_t Size = 0;         // bytes of data written; 0 for directories
     std::uint8_t Attributes = 0;
 };
@@ -38,6 +42,9 @@ struct tLayer {
 struct LayerTable {
     std::vector<tLayer> Layers = std::vector<tLayer>(1);
     std::uint32_t LayerCount = 0;
+    TableLayout Layout = TableLayout::Chain;
+    // Built images mark every entry read-only; converted ones keep the byte as read.
+    bool MarkReadOnly = true;
 };
 
 } // namespace diskorra

@@ -14,6 +14,7 @@ namespace {
 struct BuildArgs {
     std::string dir;
     std::string image;
+    TableLayout layout = TableLayout::Chain;
 };
 
 void runBuild(const CliContext& context, const BuildArgs& args) {
@@ -21,7 +22,7 @@ void runBuild(const CliContext& context, const BuildArgs& args) {
     std::string image = args.image.empty() ? defaultImagePath(args.dir) : args.image;
 
     ConsoleSink sink(context);
-    createISO(image, args.dir, sink);
+    createISO(image, args.dir, sink, fileStreamOpener(), args.layout);
     sink.finish();
     if (!context.quiet) context.out << "ISO File successfully created." << std::endl;
 }
@@ -35,6 +36,7 @@ void setupBuild(CLI::App& app, CliContext& context) {
     verb->add_option("IMAGE", args->image,
                      "Image file to write, replaced when it exists (default: DIR's name with \".iso\" added, "
                      "beside DIR)");
+    addLayoutOption(*verb, args->layout);
     verb->callback([&context, args] { runBuild(context, *args); });
 }
 

@@ -1,6 +1,7 @@
 // The verbs of the command-line tool; each adds its subcommand to the app.
 #pragma once
 
+#include "builder/table_layout.hpp"
 #include "cli/cli_context.hpp"
 
 #include <CLI/CLI.hpp>
@@ -15,5 +16,8 @@ void setupHash(CLI::App& app, CliContext& context);
 void setupVerify(CLI::App& app, CliContext& context);
 void setupGet(CLI::App& app, CliContext& context);
 void setupMount(CLI::App& app, CliContext& context);
+
+// --layout chain|console, shared by the verbs that write images.
+void addLayoutOption(CLI::App& verb, TableLayout& layout);
 
 } // namespace diskorra::cli

@@ -1,0 +1,62 @@
+// The --layout option: each value gives the image the builder makes in that
+// layout, and anything else is a usage error.
+#include "builder/create_iso.hpp"
+#include "cli_run.hpp"
+#include "support/image_maker.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace diskorra::test {
+namespace {
+
+std::vector<Node> smallTree() {
+    return {fileNode("b.bin", std::string(3000, 'b')), dirNode("dir", {fileNode("x", "x"), dirNode("empty", {})}),
+            fileNode("A.txt", "a")};
+}
+
+// Two builds of one tree are byte-equal only with a fixed time.
+struct FixedBuildTime {
+    FixedBuildTime() { ::setenv("SOURCE_DATE_EPOCH", "1000000000", 1); }
+    ~FixedBuildTime() { ::unsetenv("SOURCE_DATE_EPOCH"); }
+};
+
+TEST(CliLayout, BuildWritesTheImageOfTheChosenLayout) {
+    FixedBuildTime fixed;
+    const struct Case {
+        std::vector<std::string> option;
+        TableLayout layout;
+    } cases[] = {
+        {{}, TableLayout::Chain},
+        {{"--layout", "chain"}, TableLayout::Chain},
+        {{"--layout", "console"}, TableLayout::Console},
+        {{"--layout=console"}, TableLayout::Console},
+    };
+    for (const Case& c : cases) {
+        TempDir temp;
+        makeDirs(temp / "content");
+        writeTree(temp / "content", smallTree());
+        NullReportSink sink;
+        createISO(temp / "expected.iso", temp / "content", sink, fileStreamOpener(), c.layout);
+        std::vector<std::string> args{"build", temp / "content", temp / "out.iso"};
+        args.insert(args.end(), c.option.begin(), c.option.end());
+        CliResult r = runCliWith(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(readFile(temp / "out.iso") == readFile(temp / "expected.iso")) << args.back();
+    }
+}
+
+TEST(CliLayout, AnUnknownLayoutIsAUsageError) {
+    TempDir temp;
+    makeDirs(temp / "content");
+    CliResult r = runCliWith({"build", temp / "content", temp / "out.iso", "--layout", "tree"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("tree"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::ifstream(temp / "out.iso").good());
+}
+
+} // namespace
+} // namespace diskorra::test
