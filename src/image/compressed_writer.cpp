@@ -1,0 +1,290 @@
+// CCI and CSO writers: the image is gathered in windows of sectors, each
+// window compressed on every core, and its records written in order.
+#include "image/container_writers.hpp"
+
+#include "image/format.hpp"
+#include "image/image_error.hpp"
+#include "image/sector_compressor.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace diskorra {
+namespace {
+
+constexpr std::size_t kSector = std::size_t(format::kSectorSize);
+constexpr std::size_t kWindowSectors = 4096;   // 8 MiB of image held at a time
+constexpr std::uint32_t kCompressedBit = 0x80000000;
+constexpr std::int64_t kMaxRecordOffset = std::int64_t(1) << 33; // 31 bits of 4-byte units
+
+void putLE(std::vector<unsigned char>& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// One file of the output, written at its end except when fields are filled in later.
+struct Part {
+    std::unique_ptr<Stream> file;
+    std::int64_t end = 0;
+};
+
+class CompressedWriter : public ImageWriter {
+public:
+    CompressedWriter(const OutputFormat& format, std::int64_t splitAt, std::string description, PartOpener openPart)
+        : split_(format.split), splitAt_(format.splitAt > 0 ? format.splitAt : splitAt), description_(std::move(description)), openPart_(std::move(openPart)),
+          compressor_(format.level, format.threads), window_(kWindowSectors * kSector) {}
+
+    std::size_t write(const void* buffer, std::size_t count) override {
+        if (!error_.empty()) return 0;
+        const auto* bytes = static_cast<const unsigned char*>(buffer);
+        std::size_t done = 0;
+        try {
+            while (done < count) {
+                const std::size_t n = std::min(count - done, window_.size() - filled_);
+                if (bytes)
+                    std::memcpy(window_.data() + filled_, bytes + done, n);
+                else
+                    std::memset(window_.data() + filled_, 0, n);
+                filled_ += n;
+                done += n;
+                position_ += std::int64_t(n);
+                if (filled_ == window_.size()) flushWindow();
+            }
+        } catch (const ImageError& e) {
+            error_ = e.what();
+            return 0;
+        }
+        return done;
+    }
+
+    bool seek(std::int64_t position) override {
+        if (position < position_) return false;
+        const std::size_t n = std::size_t(position - position_);
+        return write(nullptr, n) == n;
+    }
+
+    void finish() override {
+        if (!error_.empty()) throw ImageError("Cannot write to file " + description_ + ": " + error_);
+        if (filled_ % kSector != 0)
+            throw ImageError("Cannot write " + description_ + ": the image does not end on a whole sector");
+        flushWindow();
+        complete();
+    }
+
+    int parts() const override { return parts_; }
+    std::int64_t position() const override { return position_; }
+    std::int64_t size() const override { return position_; }
+    const std::string& path() const override { return description_; }
+    std::string lastError() const override { return error_; }
+
+protected:
+    // Writes the record of one sector, given the sector and its LZ4 block.
+    virtual void addRecord(const unsigned char* sector, const std::vector<unsigned char>& block) = 0;
+    // Writes what follows the last record: indexes, headers, padding.
+    virtual void complete() = 0;
+
+    Part openNextPart() { return Part{openPart_(++parts_), 0}; }
+
+    void put(Part& part, const void* data, std::size_t n) {
+        if (part.file->write(data, n) != n) fail(*part.file);
+        part.end += std::int64_t(n);
+    }
+
+    void putAt(Part& part, std::int64_t at, const std::vector<unsigned char>& bytes) {
+        if (!part.file->seek(at) || part.file->write(bytes.data(), bytes.size()) != bytes.size()) fail(*part.file);
+    }
+
+    void padPart(Part& part, std::size_t multiple) {
+        static const unsigned char zeros[0x400] = {};
+        put(part, zeros, std::size_t((multiple - std::size_t(part.end) % multiple) % multiple));
+    }
+
+    std::uint32_t indexEntry(std::int64_t offset, bool compressed) const {
+        if (offset >= kMaxRecordOffset)
+            throw ImageError("Cannot write " + description_ +
+                             ": one file of this kind holds at most 8 GiB of records; write it split");
+        return std::uint32_t(offset >> 2) | (compressed ? kCompressedBit : 0);
+    }
+
+    [[noreturn]] void fail(const Stream& file) const {
+        const std::string why = file.lastError();
+        throw ImageError("Cannot write to file " + file.path() + (why.empty() ? "" : ": " + why));
+    }
+
+    const bool split_;
+    const std::int64_t splitAt_; // a split output moves on once a part's end passes this
+    const std::string description_;
+
+private:
+    void flushWindow() {
+        const std::size_t count = filled_ / kSector;
+        compressor_.compress(window_.data(), count, blocks_);
+        for (std::size_t i = 0; i < count; ++i) addRecord(window_.data() + i * kSector, blocks_[i]);
+        filled_ = 0;
+    }
+
+    PartOpener openPart_;
+    SectorCompressor compressor_;
+    std::vector<unsigned char> window_;
+    std::vector<std::vector<unsigned char>> blocks_;
+    std::size_t filled_ = 0;
+    std::int64_t position_ = 0;
+    int parts_ = 0;
+    std::string error_;
+};
+
+// CCI: each slice a file of its own with a 32-byte header, the records, and
+// an index after them.
+class CciWriter : public CompressedWriter {
+public:
+    CciWriter(const OutputFormat& format, std::string description, PartOpener openPart)
+        : CompressedWriter(format, kCciSliceStart, std::move(description), std::move(openPart)) {}
+
+private:
+    static constexpr std::size_t kHeaderSize = 32;
+    static constexpr std::size_t kLargestCompressed = 2039; // a shorter LZ4 block is worth a record
+
+    void addRecord(const unsigned char* sector, const std::vector<unsigned char>& block) override {
+        if (!slice_.file) openSlice();
+        const bool compressed = block.size() <= kLargestCompressed;
+        index_.push_back(indexEntry(slice_.end, compressed));
+        if (compressed) {
+            const auto pad = static_cast<unsigned char>((4 - (1 + block.size()) % 4) % 4);
+            record_.assign(1, pad);
+            record_.insert(record_.end(), block.begin(), block.end());
+            record_.resize(record_.size() + pad, 0);
+            put(slice_, record_.data(), record_.size());
+        } else {
+            put(slice_, sector, kSector);
+        }
+        if (split_ && slice_.end > splitAt_) closeSlice();
+    }
+
+    void complete() override {
+        if (!slice_.file && parts() == 0) openSlice(); // an empty image is still one slice
+        if (slice_.file) closeSlice();
+    }
+
+    void openSlice() {
+        slice_ = openNextPart();
+        const unsigned char header[kHeaderSize] = {};
+        put(slice_, header, sizeof header); // filled in when the slice is closed
+        index_.clear();
+    }
+
+    void closeSlice() {
+        const std::int64_t indexOffset = slice_.end;
+        const std::uint64_t decoded = std::uint64_t(index_.size()) * kSector;
+        index_.push_back(indexEntry(indexOffset, false));
+        std::vector<unsigned char> bytes;
+        for (std::uint32_t entry : index_) putLE(bytes, entry, 4);
+        put(slice_, bytes.data(), bytes.size());
+
+        std::vector<unsigned char> header = {'C', 'C', 'I', 'M'};
+        putLE(header, kHeaderSize, 4);
+        putLE(header, decoded, 8);
+        putLE(header, std::uint64_t(indexOffset), 8);
+        putLE(header, kSector, 4);
+        putLE(header, 1, 1); // version
+        putLE(header, 2, 1); // index alignment: offsets in 4-byte units
+        putLE(header, 0, 2);
+        putAt(slice_, 0, header);
+        slice_.file.reset();
+    }
+
+    Part slice_;
+    std::vector<std::uint32_t> index_;
+    std::vector<unsigned char> record_;
+};
+
+// CSO: header and the whole index at the start of the first part; records
+// follow, in later parts with offsets counted from each part's start.
+class CsoWriter : public CompressedWriter {
+public:
+    CsoWriter(const OutputFormat& format, std::int64_t imageSize, std::string description, PartOpener openPart)
+        : CompressedWriter(format, kSplitPartSize, std::move(description), std::move(openPart)), imageSize_(imageSize),
+          index_(std::size_t(imageSize / format::kSectorSize) + 1, 0) {}
+
+private:
+    static constexpr std::size_t kHeaderSize = 24;
+    static constexpr std::size_t kPartMultiple = 0x400;
+
+    void addRecord(const unsigned char* sector, const std::vector<unsigned char>& block) override {
+        start();
+        if (partFull_) nextPart();
+        if (records_ + 1 >= index_.size())
+            throw ImageError("Cannot write " + description_ + ": the image is longer than the " +
+                             std::to_string(imageSize_) + " bytes announced");
+        const bool compressed = block.size() + 4 + 12 < kSector;
+        index_[records_++] = indexEntry(current().end, compressed);
+        if (compressed) {
+            record_.clear();
+            putLE(record_, block.size(), 4);
+            record_.insert(record_.end(), block.begin(), block.end());
+            record_.resize((record_.size() + 3) / 4 * 4, 0);
+            put(current(), record_.data(), record_.size());
+        } else {
+            put(current(), sector, kSector);
+        }
+        if (split_ && current().end > splitAt_) partFull_ = true;
+    }
+
+    void complete() override {
+        start();
+        if (records_ + 1 != index_.size())
+            throw ImageError("Cannot write " + description_ + ": the image ended after " +
+                             std::to_string(records_ * kSector) + " of the " + std::to_string(imageSize_) +
+                             " bytes announced");
+        index_[records_] = indexEntry(current().end, false);
+        padPart(current(), kPartMultiple);
+
+        std::vector<unsigned char> head = {'C', 'I', 'S', 'O'};
+        putLE(head, kHeaderSize, 4);
+        putLE(head, std::uint64_t(imageSize_), 8);
+        putLE(head, kSector, 4);
+        putLE(head, 2, 1); // version
+        putLE(head, 2, 1); // index alignment
+        putLE(head, 0, 2);
+        for (std::uint32_t entry : index_) putLE(head, entry, 4);
+        putAt(first_, 0, head);
+        later_.file.reset();
+        first_.file.reset();
+    }
+
+    // The first part starts with room for the header and the index.
+    void start() {
+        if (first_.file) return;
+        first_ = openNextPart();
+        const std::vector<unsigned char> room(kHeaderSize + index_.size() * 4, 0);
+        put(first_, room.data(), room.size());
+    }
+
+    void nextPart() {
+        padPart(current(), kPartMultiple);
+        later_.file.reset();
+        later_ = openNextPart();
+        partFull_ = false;
+    }
+
+    Part& current() { return later_.file ? later_ : first_; }
+
+    std::int64_t imageSize_;
+    std::vector<std::uint32_t> index_;
+    std::size_t records_ = 0;
+    Part first_, later_;
+    bool partFull_ = false;
+    std::vector<unsigned char> record_;
+};
+
+} // namespace
+
+std::unique_ptr<ImageWriter> makeCciWriter(const OutputFormat& format, const std::string& description,
+                                           PartOpener openPart) {
+    return std::make_unique<CciWriter>(format, description, std::move(openPart));
+}
+
+std::unique_ptr<ImageWriter> makeCsoWriter(const OutputFormat& format, std::int64_t imageSize,
+                                           const std::string& description, PartOpener openPart) {
+    return std::make_unique<CsoWriter>(format, imageSize, description, std::move(openPart));
+}
+
+} // namespace diskorra

@@ -1,0 +1,130 @@
+// The plain writer (one file, or parts of at most kSplitPartSize bytes) and
+// the choice of writer.
+#include "image/image_writer.hpp"
+
+#include "image/container_writers.hpp"
+#include "image/format.hpp"
+#include "image/image_error.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace diskorra {
+namespace {
+
+class PlainWriter : public ImageWriter {
+public:
+    PlainWriter(std::int64_t partSize, std::string description, PartOpener openPart)
+        : partSize_(partSize), description_(std::move(description)), openPart_(std::move(openPart)) {}
+
+    std::size_t write(const void* buffer, std::size_t count) override {
+        const auto* bytes = static_cast<const unsigned char*>(buffer);
+        std::size_t done = 0;
+        try {
+            while (done < count) {
+                goToPart(int(position_ / partSize_) + 1);
+                const auto n = std::size_t(std::min<std::int64_t>(std::int64_t(count - done), partEnd() - position_));
+                if (!part_->seek(position_ - partStart()) || part_->write(bytes + done, n) != n) {
+                    error_ = part_->lastError();
+                    return 0;
+                }
+                done += n;
+                position_ += std::int64_t(n);
+            }
+        } catch (const ImageError& e) {
+            error_ = e.what();
+            return 0;
+        }
+        return done;
+    }
+
+    // Bytes passed by a seek become holes in the part files.
+    bool seek(std::int64_t position) override {
+        if (position < position_) return false;
+        position_ = position;
+        return true;
+    }
+
+    void finish() override {
+        if (position_ > 0) goToPart(int((position_ - 1) / partSize_) + 1);
+        if (part_) closePart(position_ - partStart());
+    }
+
+    int parts() const override { return current_; }
+    std::int64_t position() const override { return position_; }
+    std::int64_t size() const override { return position_; }
+    const std::string& path() const override { return description_; }
+    std::string lastError() const override { return error_; }
+
+private:
+    std::int64_t partStart() const { return std::int64_t(current_ - 1) * partSize_; }
+    std::int64_t partEnd() const { return partStart() + partSize_; } // unsplit: one part, the largest size
+
+    // Parts are opened in order; one that a hole passes over entirely still
+    // gets its full length.
+    void goToPart(int part) {
+        while (current_ < part) {
+            if (part_) closePart(partSize_);
+            part_ = openPart_(++current_);
+        }
+    }
+
+    // A part that ends in a hole gets its length from a last zero byte.
+    void closePart(std::int64_t length) {
+        if (part_->size() < length) {
+            const unsigned char zero = 0;
+            if (!part_->seek(length - 1) || part_->write(&zero, 1) != 1)
+                throw ImageError("Cannot write to file " + part_->path() +
+                                 (part_->lastError().empty() ? "" : ": " + part_->lastError()));
+        }
+        part_.reset();
+    }
+
+    std::int64_t partSize_;
+    std::string description_;
+    PartOpener openPart_;
+    std::unique_ptr<Stream> part_;
+    int current_ = 0;
+    std::int64_t position_ = 0;
+    std::string error_;
+};
+
+} // namespace
+
+std::unique_ptr<ImageWriter> makePlainWriter(std::int64_t partSize, const std::string& description,
+                                             PartOpener openPart) {
+    return std::make_unique<PlainWriter>(partSize, description, std::move(openPart));
+}
+
+namespace {
+
+// Bytes of each part of a plain image; an unsplit one is one part of any size.
+std::int64_t plainPartSize(const OutputFormat& format) {
+    if (!format.split) return std::numeric_limits<std::int64_t>::max();
+    return format.splitAt > 0 ? format.splitAt : kSplitPartSize;
+}
+
+} // namespace
+
+int plainPartCount(const OutputFormat& format, std::int64_t imageSize) {
+    const std::int64_t partSize = plainPartSize(format);
+    return imageSize <= partSize ? 1 : int((imageSize + partSize - 1) / partSize);
+}
+
+std::unique_ptr<ImageWriter> makeImageWriter(const OutputFormat& format, std::int64_t imageSize,
+                                             const std::string& description, PartOpener openPart) {
+    if (format.level < kMinLevel || format.level > kMaxLevel)
+        throw ImageError("Compression level " + std::to_string(format.level) + " is outside 1 to 12");
+    if (format.kind == ContainerKind::Plain && format.splitAt % format::kSectorSize != 0)
+        throw ImageError("Cannot write " + description + ": parts of a plain image must be whole sectors");
+    if (imageSize % format::kSectorSize != 0)
+        throw ImageError("Cannot write " + description + ": an image of " + std::to_string(imageSize) +
+                         " bytes is not made of whole sectors");
+    switch (format.kind) {
+    case ContainerKind::Cci: return makeCciWriter(format, description, std::move(openPart));
+    case ContainerKind::Cso: return makeCsoWriter(format, imageSize, description, std::move(openPart));
+    default: return makePlainWriter(plainPartSize(format), description, std::move(openPart));
+    }
+}
+
+} // namespace diskorra
