@@ -188,7 +188,7 @@ private:
         putLE(header, 2, 1); // index alignment: offsets in 4-byte units
         putLE(header, 0, 2);
         putAt(slice_, 0, header);
-        slice_.file.reset();
+        keepPart(std::move(slice_.file));
     }
 
     Part slice_;
@@ -246,8 +246,8 @@ private:
         putLE(head, 0, 2);
         for (std::uint32_t entry : index_) putLE(head, entry, 4);
         putAt(first_, 0, head);
-        later_.file.reset();
-        first_.file.reset();
+        keepPart(std::move(first_.file));
+        if (later_.file) keepPart(std::move(later_.file));
     }
 
     // The first part starts with room for the header and the index.
@@ -260,7 +260,7 @@ private:
 
     void nextPart() {
         padPart(current(), kPartMultiple);
-        later_.file.reset();
+        if (later_.file) keepPart(std::move(later_.file));
         later_ = openNextPart();
         partFull_ = false;
     }

@@ -77,7 +77,7 @@ private:
                 throw ImageError("Cannot write to file " + part_->path() +
                                  (part_->lastError().empty() ? "" : ": " + part_->lastError()));
         }
-        part_.reset();
+        keepPart(std::move(part_));
     }
 
     std::int64_t partSize_;

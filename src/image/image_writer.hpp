@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace diskorra {
 
@@ -44,9 +45,21 @@ public:
     virtual void finish() = 0;
     // Parts opened so far.
     virtual int parts() const = 0;
+    // After finish: commits every part (streams opened to replace their
+    // files take their places only now). Throws ImageError.
+    void commit() override {
+        for (auto& part : finished_) part->commit();
+    }
 
     std::size_t read(void*, std::size_t) override { return 0; }
     std::uint8_t attributes() const override { return 0; }
+
+protected:
+    // A part that is complete; it stays open until commit or destruction.
+    void keepPart(std::unique_ptr<Stream> part) { finished_.push_back(std::move(part)); }
+
+private:
+    std::vector<std::unique_ptr<Stream>> finished_;
 };
 
 // A writer of an image of imageSize bytes (a multiple of 2048) in format.
