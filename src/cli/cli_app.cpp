@@ -45,6 +45,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     setupVerify(app, context);
     setupGet(app, context);
     setupMount(app, context);
+    setupConvert(app, context);
 
     // Verbs run inside parse(), after the whole command line was accepted.
     try {
@@ -55,6 +56,8 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     } catch (const CLI::ParseError& e) {
         int code = app.exit(e, out, err);
         return code == static_cast<int>(CLI::ExitCodes::Success) ? 0 : kExitUsage;
+    } catch (const FailuresReported&) {
+        return kExitFailure;
     } catch (const std::exception& e) {
         reportFailure(err, e.what());
     } catch (...) {

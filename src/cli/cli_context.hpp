@@ -30,6 +30,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A verb that went on after failures has reported each of them already; the
+// tool only exits with 1.
+class FailuresReported : public std::runtime_error {
+public:
+    FailuresReported() : std::runtime_error("failures reported") {}
+};
+
 // Message texts separate their lines with "\r"; a terminal line wants them joined.
 std::string joinLines(const std::string& text);
 

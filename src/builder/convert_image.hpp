@@ -1,0 +1,33 @@
+// Converting an image into a fresh compact one in the builder's layout,
+// streaming file data from the input without a tree on disk.
+#pragma once
+
+#include "builder/table_layout.hpp"
+#include "host/file_stream.hpp"
+#include "image/image_writer.hpp"
+#include "image/report_sink.hpp"
+
+#include <string>
+#include <vector>
+
+namespace diskorra {
+
+struct ConvertOptions {
+    OutputFormat format;
+    TableLayout layout = TableLayout::Chain;
+};
+
+// The files an output named output is written to when it has parts parts:
+// output itself for one part of a plain image or of an unsplit container,
+// otherwise NAME.1.EXT, NAME.2.EXT, ... beside it.
+std::vector<std::string> outputPartPaths(const std::string& output, const OutputFormat& format, int parts);
+
+// Converts the image at input (any kind the reader opens) into output. The
+// tree is checked before any output file is created; every part is written
+// under a temporary name and takes its place only once all are complete, so
+// a failed or stopped run leaves the old output as it was. Throws ImageError
+// naming the file, or OperationCancelled.
+void convertImage(const std::string& input, const std::string& output, const ConvertOptions& options,
+                  ReportSink& sink, const StreamOpener& open = fileStreamOpener());
+
+} // namespace diskorra

@@ -1,0 +1,189 @@
+// Converting images: built images come back byte for byte, images of other
+// layouts and kinds give the same tree, names the builder refuses end the
+// run before any output exists, and a failed or stopped run leaves nothing.
+#include "builder/convert_image.hpp"
+#include "builder/create_iso.hpp"
+#include "build_support.hpp"
+#include "extract/extract_iso.hpp"
+#include "host/file_stream.hpp"
+#include "image/image_error.hpp"
+#include "support/cancelling_sink.hpp"
+#include "support/failing_stream.hpp"
+#include "support/image_maker.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace diskorra::test {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+std::vector<Node> sampleTree() {
+    return {
+        fileNode("default.xbe", patterned(5000, 1)),
+        dirNode("media", {fileNode("intro.bik", patterned(70000, 2)), dirNode("empty", {}), fileNode("zero", "")}),
+        dirNode("Audio", {dirNode("music", {fileNode("track01.wma", patterned(2048, 3))}),
+                          fileNode("a", patterned(16384, 4))}),
+        fileNode("readme.txt", "read me"),
+        fileNode("caf\xE9", "accented"),
+    };
+}
+
+std::vector<std::string> listing(const std::string& dir) {
+    std::vector<std::string> paths;
+    for (const auto& e : stdfs::directory_iterator(dir)) paths.push_back(e.path().filename().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+ConvertOptions options(ContainerKind kind = ContainerKind::Plain, TableLayout layout = TableLayout::Chain) {
+    ConvertOptions o;
+    o.format.kind = kind;
+    o.layout = layout;
+    return o;
+}
+
+TEST(ConvertCanonical, ABuiltImageConvertsToTheSameBytes) {
+    const struct Case {
+        const char* what;
+        std::vector<Node> tree;
+        TableLayout layout;
+    } cases[] = {
+        {"chain", sampleTree(), TableLayout::Chain},
+        {"console", sampleTree(), TableLayout::Console},
+        {"empty root", {}, TableLayout::Chain},
+        {"empty root, console", {}, TableLayout::Console},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        makeDirs(dir / "tree");
+        writeTree(dir / "tree", c.tree);
+        NullReportSink sink;
+        createISO(dir / "game.iso", dir / "tree", sink, fileStreamOpener(), c.layout);
+        convertImage(dir / "game.iso", dir / "out.iso", options(ContainerKind::Plain, c.layout), sink);
+        EXPECT_TRUE(readFile(dir / "out.iso") == readFile(dir / "game.iso")) << c.what;
+    }
+}
+
+TEST(ConvertForeign, OtherLayoutsAndFullDiscImagesGiveTheSameTreeAndKeepAttributesAndTime) {
+    const std::vector<Node> tree = {
+        fileNode("b.bin", patterned(3000, 5), 0x02),           // hidden, not read-only
+        dirNode("Dir", {fileNode("x", "x", 0x21), dirNode("e", {}, 0x10)}, 0x12),
+        fileNode("A.TXT", "a", 0x80),
+    };
+    const std::uint64_t fileTime = 0x01C4F00DCAFE1234;
+    const struct Case {
+        const char* what;
+        Layout layout;
+        std::int64_t partition;
+    } cases[] = {
+        {"tree layout", Layout::Tree, 0},
+        {"unsorted chain", Layout::Chain, 0},
+        {"full disc", Layout::Tree, 0x18300000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        makeImage(tree, c.layout, fileTime).writeTo(dir / "in.iso", c.partition);
+        NullReportSink sink;
+        convertImage(dir / "in.iso", dir / "out.iso", options(), sink);
+        EXPECT_EQ(std::int64_t(stdfs::file_size(dir / "out.iso")) % 65536, 0);
+        EXPECT_LT(stdfs::file_size(dir / "out.iso"), 2u * 1024 * 1024) << "only the game partition is kept";
+
+        makeDirs(dir / "back");
+        ASSERT_TRUE(extractISO(dir / "out.iso", dir / "back", sink));
+        EXPECT_EQ(readTree(dir / "back"), normalised(tree));
+
+        const std::string vd = readRange(dir / "out.iso", 0x10000, 36);
+        EXPECT_EQ(std::uint64_t(le32(vd, 28)) | std::uint64_t(le32(vd, 32)) << 32, fileTime);
+        const RootPlace root = readRoot(dir / "out.iso");
+        std::map<std::string, std::uint8_t> attributes;
+        for (const TableEntry& e : readTable(dir / "out.iso", std::int64_t(root.sector) * 2048, root.size)) {
+            attributes[e.name] = e.attributes;
+            if (e.name == "Dir")
+                for (const TableEntry& s : readTable(dir / "out.iso", std::int64_t(e.sector) * 2048, e.size))
+                    attributes["Dir/" + s.name] = s.attributes;
+        }
+        EXPECT_EQ(attributes, (std::map<std::string, std::uint8_t>{
+                                  {"A.TXT", 0x80}, {"b.bin", 0x02}, {"Dir", 0x12}, {"Dir/e", 0x10}, {"Dir/x", 0x21}}));
+
+        ScopedEnv epoch("SOURCE_DATE_EPOCH", "1000000000");
+        convertImage(dir / "in.iso", dir / "fixed.iso", options(), sink);
+        const std::string fixed = readRange(dir / "fixed.iso", 0x10000, 36);
+        EXPECT_EQ(std::uint64_t(le32(fixed, 28)) | std::uint64_t(le32(fixed, 32)) << 32,
+                  (1'000'000'000ULL + 11'644'473'600ULL) * 10'000'000ULL);
+    }
+}
+
+TEST(ConvertRefusals, NamesTheBuilderRefusesEndTheRunBeforeAnyOutput) {
+    const struct Case {
+        const char* what;
+        std::vector<Node> tree;
+        const char* mentions;
+    } cases[] = {
+        {"case twins", {dirNode("d", {fileNode("Name", "1"), fileNode("NAME", "2")})}, "d/NAME"},
+        {"backslash", {fileNode("a\\b", "x")}, "a\\b"},
+        {"colon", {dirNode("c:d", {})}, "c:d"},
+        {"dot dot", {dirNode("x", {fileNode("..", "up")})}, "x/.."},
+        {"empty name", {fileNode("", "nameless")}, "\"\""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        makeImage(c.tree).writeTo(dir / "in.iso");
+        writeFile(dir / "out.iso", "old output");
+        NullReportSink sink;
+        try {
+            convertImage(dir / "in.iso", dir / "out.iso", options(), sink);
+            ADD_FAILURE() << c.what << ": converted";
+        } catch (const ImageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << c.what << ": " << e.what();
+        }
+        EXPECT_EQ(readFile(dir / "out.iso"), "old output") << c.what;
+        EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"in.iso", "out.iso"})) << c.what;
+    }
+}
+
+TEST(ConvertSafety, AFailedOrStoppedRunKeepsTheOldOutputAndLeavesNoPart) {
+    TempDir dir;
+    makeDirs(dir / "tree");
+    writeTree(dir / "tree", sampleTree());
+    NullReportSink quiet;
+    createISO(dir / "game.iso", dir / "tree", quiet);
+    for (ContainerKind kind : {ContainerKind::Plain, ContainerKind::Cci, ContainerKind::Cso}) {
+        ConvertOptions o = options(kind);
+        o.format.split = true;
+        o.format.splitAt = 40 * 2048;
+        // Reads fail part-way through the last file's data: a measured run
+        // tells how many bytes the whole conversion reads.
+        auto measured = std::make_shared<FaultBudget>();
+        convertImage(dir / "game.iso", dir / "measure.img", o, quiet, failingOpener(measured));
+        for (const std::string& name : listing(dir.path()))
+            if (name.rfind("measure.", 0) == 0) stdfs::remove(dir / name);
+        auto budget = std::make_shared<FaultBudget>();
+        budget->readBytes = measured->bytesRead - 1000;
+        writeFile(dir / "out.img", "old output");
+        EXPECT_THROW(convertImage(dir / "game.iso", dir / "out.img", o, quiet, failingOpener(budget)), ImageError);
+        EXPECT_EQ(readFile(dir / "out.img"), "old output");
+        EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"game.iso", "out.img", "tree"}));
+        // Asked to stop at each block in turn, until the run gets through.
+        for (long stopAt = 0;; stopAt += 3) {
+            CancellingSink stopping(stopAt);
+            try {
+                convertImage(dir / "game.iso", dir / "out.img", o, stopping);
+                break;
+            } catch (const OperationCancelled&) {
+            }
+            EXPECT_EQ(readFile(dir / "out.img"), "old output") << "stopped at " << stopAt;
+            EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"game.iso", "out.img", "tree"}))
+                << "stopped at " << stopAt;
+        }
+        for (const std::string& name : listing(dir.path()))
+            if (name != "game.iso" && name != "tree") stdfs::remove(dir / name);
+    }
+}
+
+} // namespace
+} // namespace diskorra::test
