@@ -1,0 +1,202 @@
+// Convert benchmark: on an image of about 1 GiB of file data, median times
+// and peak memory of `convert` plain -> plain against `cp` of the same image,
+// a full-disc image (sparse video partition) -> plain, and plain -> CCI at
+// levels 1 and 9 with their compressed sizes. Each timed step runs in a child
+// process, so its wall time and peak resident memory are its own.
+#include "builder/convert_image.hpp"
+#include "builder/create_iso.hpp"
+#include "random_data.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fcntl.h>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+constexpr std::uint64_t kMiB = 1 << 20;
+constexpr std::int64_t kFullDiscPartition = 0x18300000;
+
+struct Measured {
+    double seconds = 0;
+    double peakMiB = 0;
+};
+
+// Runs step in a child process; fails when the child does not exit with 0.
+Measured inChild(const std::string& what, const std::function<int()>& step) {
+    std::fflush(nullptr);
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int rc = 1;
+        try {
+            rc = step();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", what.c_str(), e.what());
+        }
+        std::fflush(nullptr);
+        ::_exit(rc);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
+    Measured m;
+    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    m.peakMiB = double(usage.ru_maxrss) / 1024.0; // KiB on Linux
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(what + " failed");
+    return m;
+}
+
+// Files of about 64 MiB whose halves alternate between random bytes and
+// text, so that compression has something to do and something it cannot.
+void makeTree(const std::string& root, std::uint64_t mib) {
+    stdfs::create_directories(root + "/data");
+    stdfs::create_directories(root + "/text");
+    const std::uint64_t files = std::max<std::uint64_t>(1, mib / 64);
+    for (std::uint64_t i = 0; i < files; ++i) {
+        const std::string random = root + "/data/r" + std::to_string(i) + ".bin";
+        bench::fillRandomFile(random, 32 * kMiB, i + 1);
+        const std::string text = root + "/text/t" + std::to_string(i) + ".txt";
+        std::FILE* f = std::fopen(text.c_str(), "wb");
+        if (!f) throw std::runtime_error("cannot create " + text);
+        std::string line;
+        for (std::uint64_t written = 0, n = i; written < 32 * kMiB; written += line.size(), ++n) {
+            line = "entry " + std::to_string(n) + " of the game's text table, with some words repeated\n";
+            std::fwrite(line.data(), 1, line.size(), f);
+        }
+        std::fclose(f);
+    }
+}
+
+// The image placed in the game partition of a full-disc image, the video
+// partition before it a hole.
+void makeFullDisc(const std::string& image, const std::string& fullDisc) {
+    const int in = ::open(image.c_str(), O_RDONLY);
+    const int out = ::open(fullDisc.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) throw std::runtime_error("cannot make " + fullDisc);
+    std::vector<char> buffer(4 * kMiB);
+    for (off_t at = kFullDiscPartition;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n <= 0) break;
+        if (::pwrite(out, buffer.data(), std::size_t(n), at) != n) throw std::runtime_error("cannot write " + fullDisc);
+        at += n;
+    }
+    ::close(in);
+    ::close(out);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Step {
+    std::string name;
+    std::function<Measured()> run;
+    std::string output;
+    std::vector<double> seconds, peaks;
+};
+
+Measured convertStep(const std::string& input, const std::string& output, diskorra::ContainerKind kind, int level) {
+    return inChild("convert " + input, [&] {
+        diskorra::NullReportSink sink;
+        diskorra::ConvertOptions options;
+        options.format.kind = kind;
+        options.format.level = level;
+        diskorra::convertImage(input, output, options, sink);
+        return 0;
+    });
+}
+
+Measured cpStep(const std::string& input, const std::string& output) {
+    return inChild("cp", [&] {
+        ::execl("/bin/cp", "cp", input.c_str(), output.c_str(), static_cast<char*>(nullptr));
+        return 127;
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string work;
+    int rounds = 5;
+    std::uint64_t mib = 1024;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--work" && i + 1 < argc) work = argv[++i];
+        else if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--mib" && i + 1 < argc) mib = std::strtoull(argv[++i], nullptr, 10);
+        else {
+            std::fprintf(stderr, "usage: %s [--work DIR] [--rounds N] [--mib N]\n", argv[0]);
+            return 2;
+        }
+    }
+    const bool ownWork = work.empty();
+    if (ownWork) work = (stdfs::temp_directory_path() / ("bench_convert." + std::to_string(::getpid()))).string();
+    stdfs::create_directories(work);
+    try {
+        const std::string image = work + "/game.iso", fullDisc = work + "/full.iso";
+        if (!stdfs::exists(image)) {
+            makeTree(work + "/tree", mib);
+            diskorra::NullReportSink sink;
+            ::setenv("SOURCE_DATE_EPOCH", "1000000000", 1);
+            diskorra::createISO(image, work + "/tree", sink);
+            stdfs::remove_all(work + "/tree");
+        }
+        if (!stdfs::exists(fullDisc)) makeFullDisc(image, fullDisc);
+        const double imageMiB = double(stdfs::file_size(image)) / double(kMiB);
+
+        using diskorra::ContainerKind;
+        std::vector<Step> steps = {
+            {"cp plain", [&] { return cpStep(image, work + "/cp.iso"); }, work + "/cp.iso", {}, {}},
+            {"convert plain -> plain", [&] { return convertStep(image, work + "/out.iso", ContainerKind::Plain, 9); },
+             work + "/out.iso", {}, {}},
+            {"convert full-disc -> plain",
+             [&] { return convertStep(fullDisc, work + "/trim.iso", ContainerKind::Plain, 9); }, work + "/trim.iso",
+             {}, {}},
+            {"convert plain -> CCI level 1", [&] { return convertStep(image, work + "/l1.cci", ContainerKind::Cci, 1); },
+             work + "/l1.cci", {}, {}},
+            {"convert plain -> CCI level 9", [&] { return convertStep(image, work + "/l9.cci", ContainerKind::Cci, 9); },
+             work + "/l9.cci", {}, {}},
+        };
+        for (int r = 0; r < rounds; ++r)
+            for (Step& s : steps) {
+                stdfs::remove(s.output);
+                ::sync(); // no step pays for the dirty pages of the one before
+                const Measured m = s.run();
+                s.seconds.push_back(m.seconds);
+                s.peaks.push_back(m.peakMiB);
+            }
+
+        std::printf("image %.1f MiB (file data of both kinds), median of %d rounds, output on %s\n", imageMiB, rounds,
+                    work.c_str());
+        std::printf("| step | median s | MB/s of image | peak MiB | output MiB |\n");
+        for (const Step& s : steps) {
+            const double sec = median(s.seconds);
+            std::printf("| %s | %.2f | %.0f | %.1f | %.1f |\n", s.name.c_str(), sec,
+                        imageMiB * double(kMiB) / 1e6 / sec, *std::max_element(s.peaks.begin(), s.peaks.end()),
+                        double(stdfs::file_size(s.output)) / double(kMiB));
+        }
+        std::printf("convert plain -> plain / cp: %.2f (goal <= 1.05)\n",
+                    median(steps[1].seconds) / median(steps[0].seconds));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_convert: %s\n", e.what());
+        if (ownWork) stdfs::remove_all(work);
+        return 1;
+    }
+    if (ownWork) stdfs::remove_all(work);
+    return 0;
+}
