@@ -2,6 +2,7 @@
 // window compressed on every core, and its records written in order.
 #include "image/container_writers.hpp"
 
+#include "image/container_format.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
 #include "image/sector_compressor.hpp"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr std::size_t kSector = std::size_t(format::kSectorSize);
 constexpr std::size_t kWindowSectors = 4096;   // 8 MiB of image held at a time
-constexpr std::uint32_t kCompressedBit = 0x80000000;
 constexpr std::int64_t kMaxRecordOffset = std::int64_t(1) << 33; // 31 bits of 4-byte units
 
 void putLE(std::vector<unsigned char>& out, std::uint64_t value, int bytes) {
@@ -102,7 +102,7 @@ protected:
         if (offset >= kMaxRecordOffset)
             throw ImageError("Cannot write " + description_ +
                              ": one file of this kind holds at most 8 GiB of records; write it split");
-        return std::uint32_t(offset >> 2) | (compressed ? kCompressedBit : 0);
+        return std::uint32_t(offset >> format::kContainerIndexAlignment) | (compressed ? format::kIndexCompressed : 0);
     }
 
     [[noreturn]] void fail(const Stream& file) const {
@@ -140,7 +140,7 @@ public:
         : CompressedWriter(format, kCciSliceStart, std::move(description), std::move(openPart)) {}
 
 private:
-    static constexpr std::size_t kHeaderSize = 32;
+    static constexpr std::size_t kHeaderSize = format::kCciHeaderSize;
     static constexpr std::size_t kLargestCompressed = 2039; // a shorter LZ4 block is worth a record
 
     void addRecord(const unsigned char* sector, const std::vector<unsigned char>& block) override {
@@ -179,14 +179,14 @@ private:
         for (std::uint32_t entry : index_) putLE(bytes, entry, 4);
         put(slice_, bytes.data(), bytes.size());
 
-        std::vector<unsigned char> header = {'C', 'C', 'I', 'M'};
+        std::vector<unsigned char> header(std::begin(format::kCciMagic), std::end(format::kCciMagic));
         putLE(header, kHeaderSize, 4);
         putLE(header, decoded, 8);
         putLE(header, std::uint64_t(indexOffset), 8);
-        putLE(header, kSector, 4);
-        putLE(header, 1, 1); // version
-        putLE(header, 2, 1); // index alignment: offsets in 4-byte units
-        putLE(header, 0, 2);
+        putLE(header, format::kContainerBlockSize, 4);
+        putLE(header, format::kCciVersionNumber, 1);
+        putLE(header, format::kContainerIndexAlignment, 1);
+        putLE(header, 0, 2); // reserved
         putAt(slice_, 0, header);
         keepPart(std::move(slice_.file));
     }
@@ -205,7 +205,7 @@ public:
           index_(std::size_t(imageSize / format::kSectorSize) + 1, 0) {}
 
 private:
-    static constexpr std::size_t kHeaderSize = 24;
+    static constexpr std::size_t kHeaderSize = format::kCsoHeaderSize;
     static constexpr std::size_t kPartMultiple = 0x400;
 
     void addRecord(const unsigned char* sector, const std::vector<unsigned char>& block) override {
@@ -237,12 +237,12 @@ private:
         index_[records_] = indexEntry(current().end, false);
         padPart(current(), kPartMultiple);
 
-        std::vector<unsigned char> head = {'C', 'I', 'S', 'O'};
+        std::vector<unsigned char> head(std::begin(format::kCsoMagic), std::end(format::kCsoMagic));
         putLE(head, kHeaderSize, 4);
         putLE(head, std::uint64_t(imageSize_), 8);
-        putLE(head, kSector, 4);
-        putLE(head, 2, 1); // version
-        putLE(head, 2, 1); // index alignment
+        putLE(head, format::kContainerBlockSize, 4);
+        putLE(head, format::kCsoVersionNumber, 1);
+        putLE(head, format::kContainerIndexAlignment, 1);
         putLE(head, 0, 2);
         for (std::uint32_t entry : index_) putLE(head, entry, 4);
         putAt(first_, 0, head);

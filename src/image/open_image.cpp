@@ -18,7 +18,8 @@ Stream* OpenedImage::plainFile() {
 OpenedImage openImage(const std::string& path, const StreamOpener& open) {
     OpenedImage image;
     image.path = path;
-    image.stream = open(path, OpenMode::Read);
+    image.source = openSectorSource(path, open);
+    image.stream = sourceStream(*image.source);
     image.volume = findVolume(*image.stream);
     return image;
 }

@@ -7,6 +7,7 @@
 #include "extract/extract_iso.hpp"
 #include "host/file_stream.hpp"
 #include "image/image_error.hpp"
+#include "image/sector_source.hpp"
 #include "support/cancelling_sink.hpp"
 #include "support/failing_stream.hpp"
 #include "support/image_maker.hpp"
@@ -37,6 +38,14 @@ std::vector<std::string> listing(const std::string& dir) {
     for (const auto& e : stdfs::directory_iterator(dir)) paths.push_back(e.path().filename().string());
     std::sort(paths.begin(), paths.end());
     return paths;
+}
+
+// The bytes an image holds, through our reader, whatever kind it is stored as.
+std::string decoded(const std::string& path) {
+    auto source = openSectorSource(path, fileStreamOpener());
+    std::string bytes(std::size_t(source->size()), '\0');
+    EXPECT_EQ(source->readAt(0, bytes.data(), bytes.size()), bytes.size());
+    return bytes;
 }
 
 ConvertOptions options(ContainerKind kind = ContainerKind::Plain, TableLayout layout = TableLayout::Chain) {
@@ -116,6 +125,39 @@ TEST(ConvertForeign, OtherLayoutsAndFullDiscImagesGiveTheSameTreeAndKeepAttribut
         EXPECT_EQ(std::uint64_t(le32(fixed, 28)) | std::uint64_t(le32(fixed, 32)) << 32,
                   (1'000'000'000ULL + 11'644'473'600ULL) * 10'000'000ULL);
     }
+}
+
+TEST(ConvertContainers, EveryKindDecodesThroughOurReaderToThePlainOutput) {
+    TempDir dir;
+    makeDirs(dir / "tree");
+    writeTree(dir / "tree", sampleTree());
+    NullReportSink sink;
+    createISO(dir / "game.iso", dir / "tree", sink);
+    const std::string plain = readFile(dir / "game.iso");
+    const struct Case {
+        const char* output;
+        ContainerKind kind;
+        bool split;
+        std::int64_t splitAt;
+        const char* opened; // the name our reader is given
+    } cases[] = {
+        {"out.cci", ContainerKind::Cci, false, 0, "out.cci"},
+        {"out.cso", ContainerKind::Cso, false, 0, "out.cso"},
+        {"split.iso", ContainerKind::Plain, true, 64 * 2048, "split.1.iso"},
+        {"split.cci", ContainerKind::Cci, true, 20000, "split.1.cci"},
+        {"split.cso", ContainerKind::Cso, true, 20000, "split.1.cso"},
+    };
+    for (const Case& c : cases) {
+        ConvertOptions o = options(c.kind);
+        o.format.split = c.split;
+        o.format.splitAt = c.splitAt;
+        convertImage(dir / "game.iso", dir / c.output, o, sink);
+        EXPECT_TRUE(decoded(dir / c.opened) == plain) << c.output;
+        // A converted container converts back to the plain image.
+        convertImage(dir / c.opened, dir / (std::string(c.output) + ".back.iso"), options(), sink);
+        EXPECT_TRUE(readFile(dir / (std::string(c.output) + ".back.iso")) == plain) << c.output;
+    }
+    EXPECT_TRUE(stdfs::exists(dir / "split.3.iso")) << "parts of 64 sectors";
 }
 
 TEST(ConvertRefusals, NamesTheBuilderRefusesEndTheRunBeforeAnyOutput) {

@@ -5,6 +5,7 @@
 #include "image/codec.hpp"
 #include "image/image_error.hpp"
 #include "image/image_writer.hpp"
+#include "image/sector_source.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -217,6 +218,16 @@ TEST_P(ImageWriters, DecodeToThePlainImageTheSameWithAnyNumberOfThreads) {
                 EXPECT_GT(std::int64_t(w.parts[p].size()), c.splitAt) << "a part ended before passing the limit";
             }
         }
+        // Our reader, given the parts under the names a set has, reads the image back.
+        const std::string ext = c.kind == ContainerKind::Cci ? ".cci" : c.kind == ContainerKind::Cso ? ".cso" : ".iso";
+        const std::string base = dir / ("read" + std::to_string(threads));
+        for (std::size_t p = 0; p < w.parts.size(); ++p)
+            writeFile(w.parts.size() == 1 ? base + ext : base + "." + std::to_string(p + 1) + ext, w.parts[p]);
+        auto source = openSectorSource(w.parts.size() == 1 ? base + ext : base + ".1" + ext, fileStreamOpener());
+        std::string read(image.size(), '\0');
+        ASSERT_EQ(source->size(), std::int64_t(image.size()));
+        EXPECT_EQ(source->readAt(0, read.data(), read.size()), read.size());
+        EXPECT_TRUE(read == image) << "our reader reads another image";
         if (!previous.empty()) {
             EXPECT_TRUE(w.parts == previous) << "output depends on the number of threads";
         }
