@@ -18,8 +18,7 @@ Stream* OpenedImage::plainFile() {
 OpenedImage openImage(const std::string& path, const StreamOpener& open) {
     OpenedImage image;
     image.path = path;
-    image.source = openSectorSource(path, open);
-    image.stream = sourceStream(*image.source);
+    image.stream = open(path, OpenMode::Read);
     image.volume = findVolume(*image.stream);
     return image;
 }

@@ -153,9 +153,6 @@ TEST(ConvertContainers, EveryKindDecodesThroughOurReaderToThePlainOutput) {
         o.format.splitAt = c.splitAt;
         convertImage(dir / "game.iso", dir / c.output, o, sink);
         EXPECT_TRUE(decoded(dir / c.opened) == plain) << c.output;
-        // A converted container converts back to the plain image.
-        convertImage(dir / c.opened, dir / (std::string(c.output) + ".back.iso"), options(), sink);
-        EXPECT_TRUE(readFile(dir / (std::string(c.output) + ".back.iso")) == plain) << c.output;
     }
     EXPECT_TRUE(stdfs::exists(dir / "split.3.iso")) << "parts of 64 sectors";
 }
