@@ -30,6 +30,7 @@ public:
         table_ = scanContentRoot(contentRoot_, layout_);
         refuseImageAsSource();
         sink_.setTotalBytes(totalFileBytes());
+        sink_.setTotalFiles(fileCount());
         checkCancelled(sink_);
         std::unique_ptr<Stream> image = open_(imagePath_, OpenMode::Replace);
         const std::int64_t imageSize = writeFirstPass(*image);
@@ -57,6 +58,14 @@ private:
             for (const tFILE& f : table_.Layers[L].Files)
                 if (!f.IsDir) total += std::int64_t(f.ScanSize);
         return total;
+    }
+
+    std::int64_t fileCount() const {
+        std::int64_t count = 0;
+        for (std::uint32_t L = 1; L <= table_.LayerCount; ++L)
+            for (const tFILE& f : table_.Layers[L].Files)
+                if (!f.IsDir) ++count;
+        return count;
     }
 
     std::int64_t writeFirstPass(Stream& image) {

@@ -3,10 +3,14 @@
 #include "cli/cli_app.hpp"
 
 #include "cli/commands.hpp"
+#include "image/image_error.hpp"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <exception>
+#include <optional>
+#include <vector>
 
 namespace diskorra::cli {
 
@@ -15,26 +19,77 @@ namespace {
 constexpr const char* kProgram = "diskorra-cli";
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130; // as a shell reports a program ended by SIGINT
+const char* const kHelpPointer = "Run with --help for more information.";
 
 void reportFailure(std::ostream& err, const std::string& text) {
     err << kProgram << ": " << printable(joinLines(text)) << std::endl;
 }
 
+// Edits (insert, delete, replace, swap two neighbours) that turn a into b.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// The verb a mistyped word most likely meant: within two edits, and fewer than half its letters.
+std::optional<std::string> nearestVerb(const std::string& word, const CLI::App& app) {
+    std::optional<std::string> best;
+    std::size_t bestDistance = 3;
+    for (const CLI::App* verb : app.get_subcommands([](const CLI::App*) { return true; })) {
+        const std::size_t distance = editDistance(word, verb->get_name());
+        if (distance < bestDistance && distance * 2 < verb->get_name().size()) {
+            best = verb->get_name();
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// The first argument that is not a switch names the verb (the program's
+// switches take no values). CLI11 would call an unknown one an unexpected
+// argument; a newcomer is better served by its name and the nearest verb.
+std::optional<std::string> unknownVerbError(int argc, const char* const* argv, const CLI::App& app) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--help" || word == "-h" || word == "--version") return std::nullopt;
+        if (!word.empty() && word[0] == '-') continue;
+        const auto verbs = app.get_subcommands([&](const CLI::App* verb) { return verb->check_name(word); });
+        if (!verbs.empty()) return std::nullopt;
+        std::string text = "unknown command \"" + printable(word) + "\"";
+        if (auto verb = nearestVerb(word, app)) text += "; did you mean \"" + *verb + "\"?";
+        return text;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, TerminalInfo terminal) {
-    CliContext context{out, err, terminal};
+void addOutputSwitches(CLI::App& app, CliContext& context) {
+    CLI::Option* quiet = app.add_flag("-q,--quiet", context.quiet, "Print nothing but errors (list and info still print their listing)");
+    CLI::Option* debug = app.add_flag("--debug", context.debug, "Write the trace lines of the operation to stderr");
+    quiet->excludes(debug);
+}
+
+int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, TerminalInfo terminal,
+           std::function<bool()> cancelRequested) {
+    CliContext context{out, err, terminal, false, false, std::move(cancelRequested), {}};
 
     CLI::App app{"Extracts Xbox game-disc images (XDVDFS) into directory trees and builds images from trees.",
                  kProgram};
     app.set_version_flag("--version", std::string(kProgram) + " " + DISKORRA_VERSION);
-    CLI::Option* quiet = app.add_flag("-q,--quiet", context.quiet, "Print nothing but errors (list and info still print their listing)");
-    CLI::Option* debug = app.add_flag("--debug", context.debug, "Write the trace lines of the operation to stderr");
-    quiet->excludes(debug);
+    addOutputSwitches(app, context);
     app.require_subcommand(1);
     app.fallthrough(); // the switches may also follow the verb
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
-        return std::string(kProgram) + ": " + e.what() + "\nRun with --help for more information.\n";
+        return std::string(kProgram) + ": " + printable(e.what()) + "\n" + kHelpPointer + "\n";
     });
 
     setupExtract(app, context);
@@ -47,6 +102,11 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     setupMount(app, context);
     setupConvert(app, context);
 
+    if (auto unknown = unknownVerbError(argc, argv, app)) {
+        err << kProgram << ": " << *unknown << "\n" << kHelpPointer << std::endl;
+        return kExitUsage;
+    }
+
     // Verbs run inside parse(), after the whole command line was accepted.
     try {
         app.parse(argc, argv);
@@ -58,6 +118,13 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return code == static_cast<int>(CLI::ExitCodes::Success) ? 0 : kExitUsage;
     } catch (const FailuresReported&) {
         return kExitFailure;
+    } catch (const OperationCancelled& e) {
+        // The verb's sink has wiped the progress line on its way out.
+        reportFailure(err, e.what());
+        return kExitInterrupted;
+    } catch (const ImageError& e) {
+        // Only the command-line tool adds the host's reason; the windows show the text alone.
+        reportFailure(err, std::string(e.what()) + (e.reason().empty() ? "" : ": " + e.reason()));
     } catch (const std::exception& e) {
         reportFailure(err, e.what());
     } catch (...) {

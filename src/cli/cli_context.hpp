@@ -2,6 +2,7 @@
 // terminal it may draw progress on, and the global switches.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,8 @@ struct CliContext {
     TerminalInfo terminal;
     bool quiet = false;
     bool debug = false;
+    std::function<bool()> cancelRequested; // the interrupt flag when empty
+    std::function<double()> clock;         // seconds, for the progress line's rate; a steady clock when empty
 };
 
 // A failure the tool itself detects before handing over to the core.
@@ -47,5 +50,8 @@ std::string printable(const std::string& text);
 
 // Fails with a text naming the path unless it is an existing regular file.
 void requireImageFile(const std::string& imagePath);
+
+// Fails with a usage error when both -q and --debug were given, before or after the verb.
+void requireCompatibleSwitches(const CliContext& context);
 
 } // namespace diskorra::cli

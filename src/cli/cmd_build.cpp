@@ -3,6 +3,7 @@
 #include "cli/commands.hpp"
 #include "cli/console_sink.hpp"
 #include "cli/default_paths.hpp"
+#include "cli/sizes.hpp"
 #include "host/fs.hpp"
 
 #include <memory>
@@ -18,13 +19,17 @@ struct BuildArgs {
 };
 
 void runBuild(const CliContext& context, const BuildArgs& args) {
+    requireCompatibleSwitches(context);
     if (!fs::directoryExists(args.dir)) throw CliError("No such directory: " + args.dir);
     std::string image = args.image.empty() ? defaultImagePath(args.dir) : args.image;
 
     ConsoleSink sink(context);
     createISO(image, args.dir, sink, fileStreamOpener(), args.layout);
     sink.finish();
-    if (!context.quiet) context.out << "ISO File successfully created." << std::endl;
+    if (!context.quiet)
+        context.out << "ISO File successfully created. (" << printable(image) << ", " << groupedCount(sink.totalFiles())
+                    << (sink.totalFiles() == 1 ? " file, " : " files, ") << humanBytes(sink.totalBytes()) << ")"
+                    << std::endl;
 }
 
 } // namespace
@@ -34,9 +39,10 @@ void setupBuild(CLI::App& app, CliContext& context) {
     CLI::App* verb = app.add_subcommand("build", "Build an image from a directory tree");
     verb->add_option("DIR", args->dir, "Content root directory")->required();
     verb->add_option("IMAGE", args->image,
-                     "Image file to write, replaced when it exists (default: DIR's name with \".iso\" added, "
-                     "beside DIR)");
+                     "Image file to write; an existing one is replaced only once the new image is complete "
+                     "(default: DIR's name with \".iso\" added, beside DIR)");
     addLayoutOption(*verb, args->layout);
+    addOutputSwitches(*verb, context);
     verb->callback([&context, args] { runBuild(context, *args); });
 }
 

@@ -3,6 +3,7 @@
 #include "cli/console_sink.hpp"
 #include "cli/default_paths.hpp"
 #include "extract/extract_iso.hpp"
+#include "cli/sizes.hpp"
 #include "host/fs.hpp"
 
 #include <filesystem>
@@ -17,6 +18,7 @@ namespace {
 struct ExtractArgs {
     std::string image;
     std::string dir;
+    bool noSpaceCheck = false;
 };
 
 std::string withoutTrailingSlashes(std::string path) {
@@ -38,7 +40,7 @@ std::vector<std::filesystem::path> createTargetDirectory(const std::string& dir)
         if (p == p.parent_path()) break;
     }
     if (!stdfs::create_directories(withoutTrailingSlashes(dir), error) && !fs::directoryExists(dir))
-        throw CliError("Cannot create directory " + dir);
+        throw CliError("Cannot create directory " + dir + (error ? ": " + error.message() : ""));
     return missing;
 }
 
@@ -61,13 +63,26 @@ private:
     bool kept_ = false;
 };
 
+// A default directory that already holds something is most likely the tree
+// the image was built from (build game/, then extract game.iso).
+void refuseFilledDefault(const std::string& dir, const std::string& image) {
+    std::error_code error;
+    if (!fs::directoryExists(dir) || std::filesystem::is_empty(dir, error)) return;
+    throw CliError("The default target directory " + dir + " exists and is not empty; to extract into it anyway, "
+                   "name it: diskorra-cli extract " + image + " " + dir);
+}
+
 void runExtract(const CliContext& context, const ExtractArgs& args) {
+    requireCompatibleSwitches(context);
     requireImageFile(args.image);
     std::string dir = args.dir.empty() ? defaultExtractDir(args.image) : args.dir;
+    if (args.dir.empty()) refuseFilledDefault(dir, args.image);
     CreatedDirectories created(createTargetDirectory(dir));
 
     ConsoleSink sink(context);
-    bool extracted = extractISO(args.image, dir, sink);
+    ExtractOptions options;
+    options.checkFreeSpace = !args.noSpaceCheck;
+    bool extracted = extractISO(args.image, dir, sink, fileStreamOpener(), options);
     sink.finish();
     if (!extracted) {
         std::string reason = "not an Xbox image";
@@ -78,7 +93,11 @@ void runExtract(const CliContext& context, const ExtractArgs& args) {
         throw CliError(args.image + ": " + reason);
     }
     created.keep();
-    if (!context.quiet) context.out << "ISO File successfully extracted." << std::endl;
+    if (!context.quiet)
+        context.out << "ISO File successfully extracted. (to " << printable(withoutTrailingSlashes(dir))
+                    << (dir == "/" ? "" : "/") << ", " << groupedCount(sink.totalFiles())
+                    << (sink.totalFiles() == 1 ? " file, " : " files, ") << humanBytes(sink.totalBytes()) << ")"
+                    << std::endl;
 }
 
 } // namespace
@@ -89,7 +108,10 @@ void setupExtract(CLI::App& app, CliContext& context) {
     verb->add_option("IMAGE", args->image, "Image file to read")->required();
     verb->add_option("DIR", args->dir,
                      "Target directory, created when missing (default: the image's name without its extension, "
-                     "beside the image)");
+                     "beside the image, which must not exist or be empty)");
+    verb->add_flag("--no-space-check", args->noSpaceCheck,
+                   "Extract even when the image's files add up to more than the target's free space");
+    addOutputSwitches(*verb, context);
     verb->callback([&context, args] { runExtract(context, *args); });
 }
 

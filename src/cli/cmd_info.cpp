@@ -99,6 +99,7 @@ void printJson(const CliContext& context, const std::string& image, const ImageI
 }
 
 void runInfo(const CliContext& context, const InfoOptions& options) {
+    requireCompatibleSwitches(context);
     requireImageFile(options.image);
     ImageInfo info = readImageInfo(options.image);
     if (options.json) printJson(context, options.image, info);
@@ -113,6 +114,7 @@ void setupInfo(CLI::App& app, CliContext& context) {
                                                 "creation time and size, and the game's title from default.xbe");
     verb->add_option("IMAGE", options->image, "Image file to read")->required();
     verb->add_flag("--json", options->json, "Print everything as one JSON object, for scripts");
+    addOutputSwitches(*verb, context);
     verb->callback([&context, options] { runInfo(context, *options); });
 }
 

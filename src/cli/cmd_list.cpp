@@ -10,6 +10,7 @@ namespace diskorra::cli {
 namespace {
 
 void runList(const CliContext& context, const std::string& image) {
+    requireCompatibleSwitches(context);
     requireImageFile(image);
     // Ten columns hold any u32 size, so the paths line up.
     listImage(image, [&](const ListedEntry& entry) {
@@ -24,6 +25,7 @@ void setupList(CLI::App& app, CliContext& context) {
     auto image = std::make_shared<std::string>();
     CLI::App* verb = app.add_subcommand("list", "List every file and directory of an image with its size in bytes");
     verb->add_option("IMAGE", *image, "Image file to read")->required();
+    addOutputSwitches(*verb, context);
     verb->callback([&context, image] { runList(context, *image); });
 }
 

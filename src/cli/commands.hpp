@@ -8,6 +8,9 @@
 
 namespace diskorra::cli {
 
+// -q and --debug, on the program and again on each verb, so that each verb's help lists them.
+void addOutputSwitches(CLI::App& app, CliContext& context);
+
 void setupExtract(CLI::App& app, CliContext& context);
 void setupBuild(CLI::App& app, CliContext& context);
 void setupList(CLI::App& app, CliContext& context);

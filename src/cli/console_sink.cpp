@@ -1,7 +1,11 @@
 // Progress line, trace lines and notices of the command-line tool.
 #include "cli/console_sink.hpp"
 
+#include "cli/interrupt.hpp"
+#include "cli/sizes.hpp"
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 
@@ -44,14 +48,26 @@ std::string fitColumns(const std::string& text, std::size_t columns) {
     return firstColumns(text, head) + "..." + lastColumns(text, columns - 3 - head);
 }
 
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The rate needs some time behind it before it means anything.
+constexpr double kRateAfterSeconds = 1.0;
+// Blocks arrive hundreds of times a second; the line is redrawn at most this often.
+constexpr double kRedrawEverySeconds = 0.2;
+
 } // namespace
 
-ConsoleSink::ConsoleSink(std::ostream& err, bool showProgress, bool showTrace, int columns)
-    : err_(err), showProgress_(showProgress), showTrace_(showTrace), columns_(columns) {}
+ConsoleSink::ConsoleSink(std::ostream& err, bool showProgress, bool showTrace, int columns, Clock clock,
+                         std::function<bool()> cancelRequested)
+    : err_(err), showProgress_(showProgress), showTrace_(showTrace), columns_(columns),
+      clock_(clock ? std::move(clock) : Clock(steadySeconds)), cancelRequested_(std::move(cancelRequested)) {}
 
 ConsoleSink::ConsoleSink(const CliContext& context)
     : ConsoleSink(context.err, context.terminal.isTerminal && !context.quiet, context.debug && !context.quiet,
-                  context.terminal.columns) {}
+                  context.terminal.columns, context.clock,
+                  context.cancelRequested ? context.cancelRequested : std::function<bool()>(interruptRequested)) {}
 
 ConsoleSink::~ConsoleSink() { finish(); }
 
@@ -75,14 +91,44 @@ void ConsoleSink::debugLog(const std::string& text) {
     else err_.flush();
 }
 
+void ConsoleSink::setTotalBytes(std::int64_t total) {
+    totalBytes_ = total;
+    doneBytes_ = 0;
+    startedAt_ = drawnAt_ = clock_();
+}
+
+void ConsoleSink::addBytesDone(std::int64_t bytes) {
+    doneBytes_ += bytes;
+    if (!showProgress_) return;
+    const double now = clock_();
+    if (now - drawnAt_ < kRedrawEverySeconds) return;
+    drawnAt_ = now;
+    draw(composeLine());
+}
+
 void ConsoleSink::finish() { clearLine(); }
 
-std::string ConsoleSink::composeLine() const {
-    std::string percent;
-    if (max_ > 0) {
-        std::int64_t value = std::clamp<std::int64_t>(std::int64_t{position_} * 100 / max_, 0, 100);
-        percent = std::to_string(value) + "%";
+// The percent of the whole operation once its total is known, with the rate
+// and the time left once they mean something; until then the bar's percent.
+std::string ConsoleSink::progressPart() const {
+    if (totalBytes_ < 0) {
+        if (max_ <= 0) return "";
+        return std::to_string(std::clamp<std::int64_t>(std::int64_t{position_} * 100 / max_, 0, 100)) + "%";
     }
+    if (totalBytes_ == 0) return "";
+    const std::int64_t done = std::min(doneBytes_, totalBytes_);
+    std::string part = std::to_string(done * 100 / totalBytes_) + "%";
+    const double elapsed = clock_() - startedAt_;
+    if (elapsed >= kRateAfterSeconds && done > 0) {
+        const double rate = double(done) / elapsed;
+        part += kSeparator + humanBytes(std::int64_t(rate)) + "/s";
+        part += kSeparator + clockTime(std::int64_t(double(totalBytes_ - done) / rate + 0.5)) + " left";
+    }
+    return part;
+}
+
+std::string ConsoleSink::composeLine() const {
+    const std::string percent = progressPart();
     auto joinParts = [&](const std::string& status, const std::string& detail) {
         std::string line = status;
         for (const std::string* part : std::initializer_list<const std::string*>{&detail, &percent}) {

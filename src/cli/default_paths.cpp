@@ -25,7 +25,9 @@ std::string beside(const std::string& path, const std::string& name) {
 std::string defaultExtractDir(const std::string& imagePath) {
     std::string name = fs::baseName(imagePath);
     std::string stem = fs::stripExtension(name);
-    return beside(imagePath, stem == name ? name + ".extracted" : stem);
+    // "...iso" would give "..", "..iso" ".": names of directories that are not the image's own.
+    const bool onlyDots = stem.find_first_not_of('.') == std::string::npos;
+    return beside(imagePath, stem == name || onlyDots ? name + ".extracted" : stem);
 }
 
 std::string defaultImagePath(const std::string& contentRoot) {

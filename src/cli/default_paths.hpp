@@ -6,8 +6,9 @@
 namespace diskorra::cli {
 
 // The image's file name without its extension, beside the image. An image
-// whose name has no extension gets ".extracted" added instead, so the
-// directory never takes the image's own path.
+// whose name has no extension, or nothing but dots before it ("..iso"), gets
+// ".extracted" added instead, so the directory is never the image's own path,
+// ".", ".." or the directory holding the image.
 std::string defaultExtractDir(const std::string& imagePath);
 
 // The directory's name with ".iso" added, beside the directory. "." and ".."

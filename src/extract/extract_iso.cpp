@@ -39,8 +39,12 @@ class FileBytes final : public ImageVisitor {
 public:
     explicit FileBytes(ReportSink& sink) : sink_(sink) {}
     void enterTable(const WalkTable&) override { checkCancelled(sink_); }
-    void onFile(const WalkEntry& e) override { total += e.record.FileSize; }
+    void onFile(const WalkEntry& e) override {
+        total += e.record.FileSize;
+        ++files;
+    }
     std::int64_t total = 0;
+    std::int64_t files = 0;
 
 private:
     ReportSink& sink_;
@@ -180,6 +184,7 @@ bool extractISO(const std::string& imagePath, const std::string& targetDir, Repo
                              " bytes and only " + grouped(*free) + " bytes are free");
     }
     sink.setTotalBytes(files.total);
+    sink.setTotalFiles(files.files);
 
     ImageWalk walk(*image.stream, *image.volume);
     Extraction extraction(walk, std::move(target), sink, options);

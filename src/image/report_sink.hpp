@@ -24,6 +24,9 @@ public:
     // every block as it is moved.
     virtual void setTotalBytes(std::int64_t) {}
     virtual void addBytesDone(std::int64_t) {}
+    // The files the operation will write (an extraction's files, a build's
+    // sources), told with the total bytes.
+    virtual void setTotalFiles(std::int64_t) {}
     // Asked between blocks of work; true stops the operation with OperationCancelled.
     virtual bool cancelRequested() { return false; }
 };

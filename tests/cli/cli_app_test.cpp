@@ -39,6 +39,25 @@ TEST(CliUsage, UsageErrorsExitWithTwoAndSayWhat) {
     }
 }
 
+TEST(CliUsage, AnUnknownVerbIsNamedWithTheNearestVerb) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"extarct", "a.iso"}, "unknown command \"extarct\"; did you mean \"extract\"?"},
+        {{"-q", "biuld", "dir"}, "unknown command \"biuld\"; did you mean \"build\"?"},
+        {{"lst", "a.iso"}, "unknown command \"lst\"; did you mean \"list\"?"},
+        {{"unpack", "a.iso"}, "unknown command \"unpack\""},
+        {{"x", "a.iso"}, "unknown command \"x\""},
+    };
+    for (const auto& [args, message] : cases) {
+        CliResult r = runCliWith(args);
+        EXPECT_EQ(r.code, 2) << message;
+        EXPECT_EQ(r.err, "diskorra-cli: " + message + "\nRun with --help for more information.\n");
+        EXPECT_EQ(r.out, "");
+    }
+    CliResult option = runCliWith({"list", "a.iso", "--frobnicate"});
+    EXPECT_EQ(option.code, 2);
+    EXPECT_NE(option.err.find("--frobnicate"), std::string::npos) << "an unknown option is named: " << option.err;
+}
+
 TEST(CliUsage, HelpNamesEveryVerbAndSwitch) {
     CliResult r = runCliWith({"--help"});
     EXPECT_EQ(r.code, 0);
@@ -49,10 +68,10 @@ TEST(CliUsage, HelpNamesEveryVerbAndSwitch) {
 
 TEST(CliUsage, HelpOfAVerbDescribesItsArguments) {
     const std::pair<const char*, std::vector<const char*>> cases[] = {
-        {"extract", {"IMAGE", "DIR"}},
-        {"build", {"DIR", "IMAGE"}},
-        {"list", {"IMAGE"}},
-        {"info", {"IMAGE"}},
+        {"extract", {"IMAGE", "DIR", "--no-space-check", "-q", "--debug"}},
+        {"build", {"DIR", "IMAGE", "-q", "--debug"}},
+        {"list", {"IMAGE", "-q", "--debug"}},
+        {"info", {"IMAGE", "-q", "--debug"}},
     };
     for (const auto& [verb, words] : cases) {
         CliResult r = runCliWith({verb, "--help"});
@@ -119,6 +138,31 @@ TEST(CliFailures, OutputThatCannotBeWrittenIsAFailure) {
         EXPECT_EQ(code, 1) << args[0];
         EXPECT_EQ(err.str(), "diskorra-cli: Cannot write to standard output\n") << args[0];
     }
+}
+
+// Only the command-line tool adds the operating system's reason to the text.
+TEST(CliFailures, HostFailuresCarryTheOperatingSystemsReason) {
+    TempDir temp;
+    makeDirs(temp / "content");
+    writeFile(temp / "content/a.txt", "a");
+    writeFile(temp / "content/game.iso", "an old image");
+    const std::string longName = temp / (std::string(300, 'n') + ".iso");
+    const struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"build", temp / "content", temp / "no/dir/x.iso"},
+         "Cannot create file " + (temp / "no/dir/x.iso") + ": No such file or directory"},
+        {{"build", temp / "content", longName}, "Cannot create file " + longName + ": File name too long"},
+        {{"build", temp / "content", temp / "content/game.iso"},
+         "Cannot open file " + (temp / "content/game.iso") + ": it is the target image, which lies in the content root"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = runCliWith(c.args);
+        EXPECT_EQ(r.code, 1) << c.message;
+        EXPECT_EQ(r.err, "diskorra-cli: " + c.message + "\n");
+    }
+    EXPECT_EQ(readFile(temp / "content/game.iso"), "an old image");
 }
 
 TEST(CliFailures, BuildingFromTheRootDirectoryNeedsAnImageName) {

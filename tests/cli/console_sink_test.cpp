@@ -1,6 +1,7 @@
 // The tool's report sink: progress line, trace lines, notices.
 #include "cli/cli_context.hpp"
 #include "cli/console_sink.hpp"
+#include "cli/sizes.hpp"
 #include "cli_run.hpp"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,59 @@ TEST(ConsoleSink, RedrawsOneLineWithStatusDetailAndPercentOnATerminal) {
 
     sink.finish();
     EXPECT_EQ(screenLine(err.str()), "");
+}
+
+// Once the operation tells its total, the line shows the percent of the whole
+// operation; after a second, the rate and the time left as well.
+TEST(ConsoleSink, ShowsTheWholeOperationsPercentRateAndTimeLeft) {
+    double now = 100;
+    std::ostringstream err;
+    ConsoleSink sink(err, true, false, 100, [&] { return now; });
+    sink.setStatus("Extracting Files from XBox ISO...");
+    sink.setProgressMax(10);
+    sink.setProgressPosition(5);
+    EXPECT_EQ(screenLine(err.str()), "Extracting Files from XBox ISO... | 50%") << "the file's bar until a total is told";
+
+    sink.setTotalBytes(4 * 1024 * 1024);
+    sink.setDetail("Extracting \"a\".");
+    sink.refresh();
+    EXPECT_EQ(screenLine(err.str()), "Extracting Files from XBox ISO... | Extracting \"a\". | 0%");
+    now += 0.5;
+    sink.addBytesDone(1024 * 1024);
+    EXPECT_EQ(screenLine(err.str()), "Extracting Files from XBox ISO... | Extracting \"a\". | 25%");
+    sink.setProgressPosition(9); // a file's own bar no longer moves the percent
+    now += 1.5;
+    sink.addBytesDone(1024 * 1024);
+    EXPECT_EQ(screenLine(err.str()), "Extracting Files from XBox ISO... | Extracting \"a\". | 50% | 1.0 MiB/s | 0:02 left");
+    now += 0.05;
+    sink.addBytesDone(1024 * 1024);
+    EXPECT_EQ(screenLine(err.str()), "Extracting Files from XBox ISO... | Extracting \"a\". | 50% | 1.0 MiB/s | 0:02 left")
+        << "blocks closer together than a redraw wait for the next";
+    EXPECT_EQ(err.str().find('\n'), std::string::npos);
+}
+
+TEST(ConsoleSink, KeepsTheTotalsForTheSuccessLine) {
+    std::ostringstream err;
+    ConsoleSink sink(err, false, false, 80);
+    sink.setTotalBytes(7000);
+    sink.setTotalFiles(12);
+    EXPECT_EQ(sink.totalBytes(), 7000);
+    EXPECT_EQ(sink.totalFiles(), 12);
+}
+
+TEST(Sizes, CountsBytesAndDurationsAsAPersonReadsThem) {
+    const std::pair<std::int64_t, std::string> counts[] = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {-1234, "-1,234"}};
+    for (const auto& [value, text] : counts) EXPECT_EQ(groupedCount(value), text) << value;
+    const std::pair<std::int64_t, std::string> sizes[] = {
+        {0, "0 bytes"},           {1, "1 byte"},           {1023, "1023 bytes"},
+        {1024, "1.0 KiB"},        {1536, "1.5 KiB"},       {1048575, "1.0 MiB"},
+        {7408779264, "6.9 GiB"},  {INT64_MAX, "8.0 EiB"},
+    };
+    for (const auto& [value, text] : sizes) EXPECT_EQ(humanBytes(value), text) << value;
+    const std::pair<std::int64_t, std::string> durations[] = {
+        {0, "0:00"}, {42, "0:42"}, {600, "10:00"}, {3909, "1:05:09"}, {-5, "0:00"}};
+    for (const auto& [value, text] : durations) EXPECT_EQ(clockTime(value), text) << value;
 }
 
 TEST(ConsoleSink, StatusWithoutRefreshWaitsForTheNextDraw) {
@@ -159,7 +213,7 @@ TEST(ConsoleSink, TraceWithoutATerminalIsPlainLines) {
 TEST(ConsoleSink, QuietOverridesTerminalAndTrace) {
     std::ostringstream out;
     std::ostringstream err;
-    CliContext context{out, err, TerminalInfo{true, 80}, true, true};
+    CliContext context{out, err, TerminalInfo{true, 80}, true, true, {}, {}};
     ConsoleSink sink(context);
     sink.setStatus("status");
     sink.refresh();
@@ -195,7 +249,14 @@ TEST(Printable, ShowsControlCharactersAsQuestionMarks) {
         {"del\x7F", "del?"},
         {"c1 \xC2\x80 \xC2\x9D \xC2\x9F", "c1 ? ? ?"},                      // U+0080, U+009D, U+009F
         {"kept \xC2\xA0\xC3\xA9\xE2\x82\xAC", "kept \xC2\xA0\xC3\xA9\xE2\x82\xAC"}, // NBSP, e-acute, euro
-        {"cut \xC2", "cut \xC2"},                                               // a lead byte at the end stays
+        // Not UTF-8 (a host name in another encoding): each stray byte is one '?'.
+        {"cut \xC2", "cut ?"},
+        {"lone c1 \x85\x9B", "lone c1 ??"},
+        {"latin-1 caf\xE9.iso", "latin-1 caf?.iso"},
+        {"overlong \xC0\xAF", "overlong ??"},
+        {"surrogate \xED\xA0\x80", "surrogate ???"},
+        {"beyond \xF4\x90\x80\x80", "beyond ????"},
+        {"\xFF\xFEok", "??ok"},
         {"", ""},
     };
     for (const auto& [given, expected] : cases) EXPECT_EQ(printable(given), expected) << given;

@@ -26,6 +26,11 @@ TEST(DefaultPaths, ExtractDirIsTheImageNameWithoutExtensionBesideTheImage) {
         // No extension: the directory must not take the image's own path.
         {"dir/game", "dir/game.extracted"},
         {".iso", ".iso.extracted"},
+        // Nothing but dots before the extension: never ".", ".." or the image's own directory.
+        {"..iso", "..iso.extracted"},
+        {"...iso", "...iso.extracted"},
+        {"dir/...iso", "dir/...iso.extracted"},
+        {"..", "...extracted"},
     };
     for (const PathCase& c : cases) EXPECT_EQ(defaultExtractDir(c.given), c.expected) << c.given;
 }

@@ -1,5 +1,6 @@
 // Each verb end to end on small images, in-process.
 #include "builder/create_iso.hpp"
+#include "cli/sizes.hpp"
 #include "cli_run.hpp"
 #include "extract/extract_iso.hpp"
 #include "host/fs.hpp"
@@ -68,6 +69,12 @@ private:
     std::optional<std::string> previous_;
 };
 
+std::int64_t treeBytes(const std::vector<Node>& nodes) {
+    std::int64_t total = 0;
+    for (const Node& n : nodes) total += n.directory ? treeBytes(n.children) : std::int64_t(n.data.size());
+    return total;
+}
+
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream in(text);
@@ -80,7 +87,8 @@ TEST(CliExtract, RecreatesTheTreeInTheGivenDirectory) {
     const std::string target = built.temp / "out";
     CliResult r = runCliWith({"extract", built.image, target});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "ISO File successfully extracted.\n");
+    EXPECT_EQ(r.out, "ISO File successfully extracted. (to " + target + "/, 4 files, " +
+                         cli::humanBytes(treeBytes(sampleTree())) + ")\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(readTree(target), normalised(sampleTree()));
 }
@@ -90,7 +98,6 @@ TEST(CliExtract, CreatesTheTargetWhenMissingOrUsesTheDefaultBesideTheImage) {
         const char* given; // "" for the default
         const char* expected;
     } cases[] = {
-        {"", "content"},
         {"deep/er/target", "deep/er/target"},
         {"existing", "existing"},
         {"slashed/", "slashed"},
@@ -104,6 +111,29 @@ TEST(CliExtract, CreatesTheTargetWhenMissingOrUsesTheDefaultBesideTheImage) {
         ASSERT_EQ(r.code, 0) << c.given << ": " << r.err;
         EXPECT_EQ(readTree(built.temp / c.expected), normalised(sampleTree())) << c.given;
     }
+}
+
+// The default directory is used when it is missing or empty; when it holds
+// something (as after "build game/" then "extract game.iso") it is refused.
+TEST(CliExtract, TheDefaultDirectoryMustBeMissingOrEmpty) {
+    for (bool exists : {false, true}) {
+        BuiltImage built;
+        std::filesystem::copy_file(built.image, built.temp / "game.iso");
+        if (exists) makeDirs(built.temp / "game");
+        CliResult r = runCliWith({"extract", built.temp / "game.iso"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(readTree(built.temp / "game"), normalised(sampleTree()));
+    }
+    BuiltImage built;
+    const std::vector<Node> before = readTree(built.content);
+    CliResult r = runCliWith({"extract", built.image});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "diskorra-cli: The default target directory " + built.content +
+                         " exists and is not empty; to extract into it anyway, name it: diskorra-cli extract " +
+                         built.image + " " + built.content + "\n");
+    EXPECT_EQ(readTree(built.content), before);
+    CliResult named = runCliWith({"extract", built.image, built.content});
+    EXPECT_EQ(named.code, 0) << "a directory the user names is used as it is: " << named.err;
 }
 
 TEST(CliExtract, WrongMagicFailsWithTheNoticeAndLeavesNoNewDirectory) {
@@ -176,7 +206,9 @@ TEST(CliBuild, BuildsAnImageThatExtractsBackToTheTree) {
         if (*c.imageArg) args.push_back(temp / c.imageArg);
         CliResult r = runCliWith(args);
         ASSERT_EQ(r.code, 0) << c.dirArg << ": " << r.err;
-        EXPECT_EQ(r.out, "ISO File successfully created.\n");
+        std::string named = args.size() > 2 ? args[2] : (temp / c.expected);
+        EXPECT_EQ(r.out, "ISO File successfully created. (" + named + ", 4 files, " +
+                             cli::humanBytes(treeBytes(sampleTree())) + ")\n");
         EXPECT_EQ(r.err, "");
 
         NullReportSink sink;
@@ -193,8 +225,42 @@ TEST(CliBuild, FailuresOfTheBuilderExitWithOneAndItsText) {
     const std::string image = temp / "missing/dir/x.iso";
     CliResult r = runCliWith({"build", temp / "content", image});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "diskorra-cli: Cannot create file " + image + "\n");
+    EXPECT_EQ(r.err, "diskorra-cli: Cannot create file " + image + ": No such file or directory\n");
     EXPECT_EQ(r.out, "");
+}
+
+// Ctrl-C during a run: the operation stops at its next block, the old output
+// stays, no temporary file is left, the line is wiped, and the exit code is 130.
+TEST(CliInterrupt, AStoppedOperationExitsWith130AndLeavesTheOldOutput) {
+    BuiltImage built;
+    writeFile(built.temp / "old.iso", "an old image");
+    makeDirs(built.temp / "target");
+    const struct Case {
+        std::vector<std::string> args;
+        std::string dir; // where a temporary file could be left
+    } cases[] = {
+        {{"build", built.content, built.temp / "old.iso"}, built.temp.path()},
+        {{"extract", built.image, built.temp / "target"}, built.temp / "target"},
+    };
+    for (const Case& c : cases) {
+        for (int allowed : {0, 3, 8}) {
+            int asked = 0;
+            std::vector<std::string> args = c.args;
+            args.insert(args.begin(), "diskorra-cli");
+            std::vector<const char*> argv;
+            for (const std::string& a : args) argv.push_back(a.c_str());
+            std::ostringstream out, err;
+            int code = cli::runCli(int(argv.size()), argv.data(), out, err, cli::TerminalInfo{true, 80},
+                                   [&] { return ++asked > allowed; });
+            SCOPED_TRACE(c.args[0] + " stopped after " + std::to_string(allowed) + " questions");
+            EXPECT_EQ(code, 130);
+            EXPECT_EQ(out.str(), "");
+            EXPECT_EQ(screenLines(err.str()), (std::vector<std::string>{"diskorra-cli: Operation cancelled", ""}));
+            EXPECT_EQ(readFile(built.temp / "old.iso"), "an old image");
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(c.dir))
+                EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << entry.path();
+        }
+    }
 }
 
 TEST(CliSwitches, QuietPrintsNothingOnSuccessEvenOnATerminal) {
@@ -268,7 +334,7 @@ TEST(CliProgress, AFailureClearsTheLineBeforeItsMessage) {
     CliResult r = runCliWith({"build", temp / "content", image}, cli::TerminalInfo{true, 80});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find('\r'), std::string::npos) << "the scan drew the line before the image was created";
-    const std::vector<std::string> expected = {"diskorra-cli: Cannot create file " + image, ""};
+    const std::vector<std::string> expected = {"diskorra-cli: Cannot create file " + image + ": No such file or directory", ""};
     EXPECT_EQ(screenLines(r.err), expected);
 }
 

@@ -1,0 +1,16 @@
+// Ctrl-C and termination requests, turned into a flag the running operation
+// polls between its blocks of work.
+#pragma once
+
+namespace diskorra::cli {
+
+// SIGINT and SIGTERM set the flag instead of ending the program, so the
+// operation can stop at its next block and remove its temporary files; a
+// second signal ends the program at once, as without the handlers. Also lets
+// through those signals when the parent left them blocked.
+void installInterruptHandlers();
+
+// Whether a signal asked the running operation to stop.
+bool interruptRequested();
+
+} // namespace diskorra::cli
