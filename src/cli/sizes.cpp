@@ -5,16 +5,6 @@
 
 namespace diskorra::cli {
 
-std::string groupedCount(std::int64_t value) {
-    const std::string digits = std::to_string(value);
-    std::string shown;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0 && digits[i - 1] != '-') shown += ',';
-        shown += digits[i];
-    }
-    return shown;
-}
-
 std::string humanBytes(std::int64_t bytes) {
     if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
     static const char* const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};

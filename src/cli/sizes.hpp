@@ -1,13 +1,15 @@
 // Figures as the command-line tool prints them.
 #pragma once
 
+#include "image/figures.hpp"
+
 #include <cstdint>
 #include <string>
 
 namespace diskorra::cli {
 
 // "1,234,567": a count a person reads at a glance.
-std::string groupedCount(std::int64_t value);
+using diskorra::groupedCount; // "1234567" as "1,234,567"
 
 // "512 bytes", "6.9 GiB": bytes in the largest binary unit that keeps a
 // figure of at least 1, one decimal from KiB up.

@@ -6,6 +6,7 @@
 #include "image/codec.hpp"
 #include "image/image_walk.hpp"
 #include "image/open_image.hpp"
+#include "image/figures.hpp"
 #include "image/format.hpp"
 #include "host/fs.hpp"
 #include "host/target_directory.hpp"
@@ -22,17 +23,6 @@ namespace fmt = format;
 
 // Chunks moved per read and write system call: fewer, larger calls copy faster (see bench_extract).
 constexpr std::int64_t kChunksPerCall = 64;
-
-// "1234567" as "1,234,567", for figures a person compares.
-std::string grouped(std::int64_t value) {
-    const std::string digits = std::to_string(value);
-    std::string shown;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0 && digits[i - 1] != '-') shown += ',';
-        shown += digits[i];
-    }
-    return shown;
-}
 
 // The walk before any writing: the bytes of the files extraction will create.
 class FileBytes final : public ImageVisitor {
@@ -180,8 +170,8 @@ bool extractISO(const std::string& imagePath, const std::string& targetDir, Repo
     if (options.checkFreeSpace) {
         std::optional<std::int64_t> free = fs::freeSpace(targetDir);
         if (free && files.total > *free)
-            throw ImageError("Not enough free space in " + targetDir + ": the image's files take " + grouped(files.total) +
-                             " bytes and only " + grouped(*free) + " bytes are free");
+            throw ImageError("Not enough free space in " + targetDir + ": the image's files take " + groupedCount(files.total) +
+                             " bytes and only " + groupedCount(*free) + " bytes are free");
     }
     sink.setTotalBytes(files.total);
     sink.setTotalFiles(files.files);
