@@ -3,6 +3,7 @@
 // of the image under the target.
 #include "extract/extract_iso.hpp"
 
+#include "host/file_stream.hpp"
 #include "image/codec.hpp"
 #include "image/image_walk.hpp"
 #include "image/open_image.hpp"
@@ -44,8 +45,11 @@ private:
 // the target directory and reports it through the sink.
 class Extraction final : public ImageVisitor {
 public:
-    Extraction(ImageWalk& walk, TargetDirectory target, ReportSink& sink, const ExtractOptions& options)
-        : walk_(walk), sink_(sink), options_(options) {
+    // plainImage is the image's own file when it is one plain file (data is then
+    // copied inside the kernel), nullptr otherwise.
+    Extraction(ImageWalk& walk, Stream* plainImage, TargetDirectory target, ReportSink& sink,
+               const ExtractOptions& options)
+        : walk_(walk), plainImage_(plainImage), sink_(sink), options_(options) {
         dirs_.push_back(std::move(target));
     }
 
@@ -65,6 +69,7 @@ private:
     void log(const std::string& text) { sink_.debugLog("==> processRoot: " + text); }
 
     ImageWalk& walk_;
+    Stream* plainImage_;
     std::vector<TargetDirectory> dirs_; // each directory being walked, the target first
     ReportSink& sink_;
     const ExtractOptions& options_;
@@ -129,23 +134,32 @@ void Extraction::onFile(const WalkEntry& e) {
     log("Extract Back at = " + std::to_string(e.endPosition));
 }
 
-// Whole chunks go kChunksPerCall at a time; the bar still moves at every
-// twentieth chunk, as if they had been copied one by one.
+// Whole chunks go kChunksPerCall at a time, inside the kernel where it can
+// copy between the two files; the bar still moves at every twentieth chunk, as
+// if they had been copied one by one.
 void Extraction::copyData(const WalkEntry& e, Stream& out) {
-    const std::int64_t chunks = std::int64_t(e.record.FileSize) / fmt::kCopyChunk;
+    const std::int64_t size = e.record.FileSize;
+    const std::int64_t chunks = size / fmt::kCopyChunk;
     sink_.setProgressMax(int(chunks));
     sink_.setProgressPosition(0);
-    buffer_.resize(std::size_t(kChunksPerCall * fmt::kCopyChunk));
+    const std::int64_t block = kChunksPerCall * fmt::kCopyChunk;
     std::int64_t chunksDone = 0;
-    walk_.forEachDataBlock(e, buffer_, [&](const unsigned char* data, std::size_t n) {
+    for (std::int64_t done = 0; done < size;) {
         checkCancelled(sink_);
-        writeBytes(out, data, n);
+        const auto n = std::size_t(std::min(block, size - done));
+        const std::size_t copied = plainImage_ ? copyFileRange(*plainImage_, e.dataPosition + done, out, n) : 0;
+        if (copied < n) {
+            buffer_.resize(std::size_t(block));
+            walk_.readFileData(e, done + std::int64_t(copied), buffer_.data(), n - copied);
+            writeBytes(out, buffer_.data(), n - copied);
+        }
+        done += std::int64_t(n);
         sink_.addBytesDone(std::int64_t(n));
-        const std::int64_t reached = std::min(chunks, (chunksDone * fmt::kCopyChunk + std::int64_t(n)) / fmt::kCopyChunk);
+        const std::int64_t reached = std::min(chunks, done / fmt::kCopyChunk);
         for (std::int64_t chunk = chunksDone + 1; chunk <= reached; ++chunk)
             if (chunk % fmt::kProgressEveryChunks == 0) sink_.setProgressPosition(int(chunk));
         chunksDone = reached;
-    });
+    }
 }
 
 } // namespace
@@ -177,7 +191,7 @@ bool extractISO(const std::string& imagePath, const std::string& targetDir, Repo
     sink.setTotalFiles(files.files);
 
     ImageWalk walk(*image.stream, *image.volume);
-    Extraction extraction(walk, std::move(target), sink, options);
+    Extraction extraction(walk, image.plainFile(), std::move(target), sink, options);
     walk.run(extraction);
     return true;
 }

@@ -25,7 +25,7 @@ using posix::Descriptor;
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-class PosixFileStream final : public Stream {
+class PosixFileStream final : public posix::DescriptorStream {
 public:
     PosixFileStream(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
     ~PosixFileStream() override { ::close(fd_); }
@@ -106,6 +106,7 @@ public:
     }
 
     const std::string& path() const override { return path_; }
+    int descriptor() const override { return fd_; }
     std::string lastError() const override { return lastError_; }
 
 private:

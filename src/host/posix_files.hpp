@@ -41,6 +41,13 @@ private:
     int fd_;
 };
 
+// A stream over one open host file, saying which, so that data can be copied
+// between two such files inside the kernel.
+class DescriptorStream : public Stream {
+public:
+    virtual int descriptor() const = 0;
+};
+
 // A stream over the open regular file fd, which it takes; path is for messages.
 std::unique_ptr<Stream> fileStream(std::string path, int fd);
 

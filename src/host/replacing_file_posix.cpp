@@ -17,7 +17,7 @@
 namespace diskorra::posix {
 namespace {
 
-class ReplacingStream final : public Stream {
+class ReplacingStream final : public DescriptorStream {
 public:
     ReplacingStream(std::unique_ptr<Stream> file, int fd, Descriptor dir, std::string tempName, std::string name,
                     ReplaceOptions options)
@@ -37,6 +37,7 @@ public:
     std::uint8_t attributes() const override { return file_->attributes(); }
     const std::string& path() const override { return file_->path(); }
     std::string lastError() const override { return file_->lastError(); }
+    int descriptor() const override { return fd_; }
 
     void commit() override {
         if (committed_) return;
