@@ -2,6 +2,7 @@
 #include "cli/cli_context.hpp"
 
 #include "host/fs.hpp"
+#include "image/sector_source.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -75,7 +76,10 @@ void requireCompatibleSwitches(const CliContext& context) {
 }
 
 void requireImageFile(const std::string& imagePath) {
-    if (!fs::fileExists(imagePath)) throw CliError("No such image file: " + imagePath);
+    // NAME.iso may name a split set kept only as NAME.1.iso, NAME.2.iso, ...
+    const std::string firstPart = firstSplitPart(imagePath);
+    if (!fs::fileExists(imagePath) && (firstPart.empty() || !fs::fileExists(firstPart)))
+        throw CliError("No such image file: " + imagePath);
 }
 
 } // namespace diskorra::cli

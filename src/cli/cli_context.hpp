@@ -48,7 +48,8 @@ std::string joinLines(const std::string& text);
 // nor drive the terminal.
 std::string printable(const std::string& text);
 
-// Fails with a text naming the path unless it is an existing regular file.
+// Fails with a text naming the path unless it is an existing regular file, or
+// names a split set whose first part is one.
 void requireImageFile(const std::string& imagePath);
 
 // Fails with a usage error when both -q and --debug were given, before or after the verb.

@@ -1,5 +1,6 @@
-// The info verb: what the volume descriptor of an image says, and the title
-// its default.xbe names; as text or, with --json, as one JSON object.
+// The info verb: what the volume descriptor of an image says, what the image
+// is stored in, and the title its default.xbe names; as text or, with --json,
+// as one JSON object.
 #include "cli/commands.hpp"
 #include "cli/file_time.hpp"
 #include "cli/json_writer.hpp"
@@ -47,7 +48,10 @@ void printText(const CliContext& context, const ImageInfo& info) {
                 << "Root table sector: " << info.rootSector << '\n'
                 << "Root table size:   " << info.rootSize << '\n'
                 << "Created:           " << fileTimeToIso8601(info.fileTime) << '\n'
-                << "Image size:        " << info.imageSize << '\n';
+                << "Image size:        " << info.imageSize << '\n'
+                << "Container:         " << containerName(info.container.kind) << '\n'
+                << "Parts:             " << info.container.parts << '\n'
+                << "Stored size:       " << info.container.storedSize << '\n';
     if (!info.title) {
         context.out << "Title:             no title" << std::endl;
         return;
@@ -111,7 +115,8 @@ void runInfo(const CliContext& context, const InfoOptions& options) {
 void setupInfo(CLI::App& app, CliContext& context) {
     auto options = std::make_shared<InfoOptions>();
     CLI::App* verb = app.add_subcommand("info", "Show where an image's file system starts, its root table, "
-                                                "creation time and size, and the game's title from default.xbe");
+                                                "creation time and size, what it is stored in, and the game's "
+                                                "title from default.xbe");
     verb->add_option("IMAGE", options->image, "Image file to read")->required();
     verb->add_flag("--json", options->json, "Print everything as one JSON object, for scripts");
     addOutputSwitches(*verb, context);

@@ -5,20 +5,15 @@
 
 namespace diskorra {
 
-ContainerInfo OpenedImage::container() const {
-    if (source) return source->container();
-    return ContainerInfo{ContainerKind::Plain, 1, stream->size()};
-}
-
-Stream* OpenedImage::plainFile() {
-    if (source) return source->plainStream();
-    return stream.get();
-}
-
 OpenedImage openImage(const std::string& path, const StreamOpener& open) {
     OpenedImage image;
     image.path = path;
-    image.stream = open(path, OpenMode::Read);
+    image.source = openSectorSource(path, open);
+    image.stream = image.source->plainStream();
+    if (!image.stream) {
+        image.adapter = sourceStream(*image.source);
+        image.stream = image.adapter.get();
+    }
     image.volume = findVolume(*image.stream);
     return image;
 }

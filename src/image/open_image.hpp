@@ -16,19 +16,23 @@ namespace diskorra {
 struct OpenedImage {
     std::string path;                      // as passed to openImage
     std::unique_ptr<SectorSource> source;  // the container the image is stored in
-    std::unique_ptr<Stream> stream;        // the logical image; what the walk reads
+    std::unique_ptr<Stream> adapter;       // a stream over source, for every kind but a plain file
+    Stream* stream = nullptr;              // the logical image; what the walk reads
     std::optional<Volume> volume;          // nullopt when the image has no Xbox volume descriptor
 
     // Kind of container, number of files and their bytes together.
-    ContainerInfo container() const;
+    ContainerInfo container() const { return source->container(); }
     // The image's own file when it is a single plain file (so that data can be
     // copied in the kernel); nullptr for any other kind.
-    Stream* plainFile();
+    Stream* plainFile() { return source->plainStream(); }
 };
 
-// Opens path for reading. Throws ImageError when it cannot be opened ("Cannot
-// open file PATH") or is a corrupt container; an image without the Xbox volume
-// descriptor opens with volume left empty.
+// Opens path for reading as whatever its content says it is (a plain or
+// full-disc image, a split set, a CCI or CSO container; see openSectorSource).
+// A plain file is read directly, any other kind through a stream over its
+// source. Throws ImageError when it cannot be opened ("Cannot open file PATH")
+// or is a corrupt container; an image without the Xbox volume descriptor opens
+// with volume left empty.
 OpenedImage openImage(const std::string& path, const StreamOpener& open);
 
 // The volume of an opened image, or ImageError "Not an Xbox image (no

@@ -84,6 +84,11 @@ std::vector<Part> openParts(const std::string& opened, const PartName& name, int
 
 } // namespace
 
+std::string firstSplitPart(const std::string& path) {
+    PartName set;
+    return splitExtension(path, set.stem, set.ext) ? set.path(1) : std::string();
+}
+
 std::unique_ptr<SectorSource> openSectorSource(const std::string& path, const StreamOpener& open) {
     std::vector<Part> parts;
     std::unique_ptr<Stream> first = tryOpen(path, open);

@@ -4,6 +4,7 @@
 #include "cli_run.hpp"
 #include "extract/extract_iso.hpp"
 #include "host/fs.hpp"
+#include "support/container_writer.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -426,9 +427,37 @@ TEST(CliInfo, ShowsTheVolumeDescriptorOfPlainAndFullDiscImages) {
             "Root table size:   " + std::to_string(made.tables.at("").size),
             "Created:           2004-03-01T12:30:05Z",
             "Image size:        " + std::to_string(std::filesystem::file_size(image)),
+            "Container:         plain",
+            "Parts:             1",
+            "Stored size:       " + std::to_string(std::filesystem::file_size(image)),
             "Title:             no title",
         };
         EXPECT_EQ(lines(r.out), expected) << c.name;
+    }
+}
+
+TEST(CliInfo, SaysWhatTheImageIsStoredIn) {
+    TempDir temp;
+    const std::string image = makeImage(sampleTree()).bytes;
+    const std::string cci = makeCci(image);
+    writeFile(temp / "game.cci", cci);
+    const std::vector<std::string> parts = splitBytes(image, 0x40000);
+    writeParts(temp.path(), "split", "iso", parts);
+    const struct Case {
+        std::string path;
+        std::string lines;
+    } cases[] = {
+        {temp / "game.cci", "Container:         cci\nParts:             1\nStored size:       " + std::to_string(cci.size())},
+        // Named by the set's name, which only its parts carry.
+        {temp / "split.iso", "Container:         split\nParts:             " + std::to_string(parts.size()) +
+                                 "\nStored size:       " + std::to_string(image.size())},
+    };
+    for (const Case& c : cases) {
+        CliResult r = runCliWith({"info", c.path});
+        ASSERT_EQ(r.code, 0) << c.path << ": " << r.err;
+        EXPECT_NE(r.out.find("Image size:        " + std::to_string(image.size()) + "\n" + c.lines + "\n"),
+                  std::string::npos)
+            << r.out;
     }
 }
 
