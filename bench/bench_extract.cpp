@@ -1,4 +1,5 @@
-// Extraction speed against `cp -r` of the same tree, on tmpfs and on the disk.
+// Extraction speed against `cp -r` of the same tree, on tmpfs and on the disk,
+// and extraction from a CCI container against extraction from the plain image.
 //
 //   bench_extract [--disk DIR] [--tmpfs DIR] [--rounds N] [--mib N]
 //
@@ -7,13 +8,17 @@
 // few large files and many small ones, N MiB in all, default 512), builds an
 // image of it with createISO and removes the tree. Each round then extracts the
 // image with extractISO into one folder and copies that extracted tree with
-// `cp -r` into another, dirty pages synced before each timed step, and both
-// folders are removed again. The first round only warms the page cache (it
-// cannot be dropped here). Printed: each round's wall times, and per place the
-// median over the later rounds of extract / cp.
+// `cp -r` into another, and extracts a CCI container of the same image (made
+// with the test-side container writer) into a third, dirty pages synced before
+// each timed step; the folders are removed again. The first round only warms
+// the page cache (it cannot be dropped here). Printed: each round's wall
+// times, and per place the medians over the later rounds of extract / cp and
+// of CCI extract / plain extract.
 #include "builder/create_iso.hpp"
 #include "extract/extract_iso.hpp"
 #include "random_data.hpp"
+#include "support/container_writer.hpp"
+#include "support/temp_dir.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -73,38 +78,51 @@ double median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// One place: returns the median ratio extract / cp over the rounds after the first.
-double benchPlace(const std::string& label, const std::string& dir, const Options& options) {
+struct Ratios {
+    double extractToCp = 0;
+    double cciToPlain = 0;
+};
+
+double timedExtract(const std::string& image, const std::string& target) {
+    diskorra::NullReportSink sink;
+    stdfs::create_directory(target);
+    ::sync();
+    auto start = Clock::now();
+    if (!diskorra::extractISO(image, target, sink)) throw std::runtime_error("not an Xbox image: " + image);
+    return secondsSince(start);
+}
+
+// One place: the medians over the rounds after the first.
+Ratios benchPlace(const std::string& label, const std::string& dir, const Options& options) {
     stdfs::remove_all(dir);
     stdfs::create_directories(dir);
-    const std::string image = dir + "/bench.iso";
-    std::printf("%s (%s): writing %llu MiB of data and its image ...\n", label.c_str(), dir.c_str(),
+    const std::string image = dir + "/bench.iso", cci = dir + "/bench.cci";
+    std::printf("%s (%s): writing %llu MiB of data, its image and a CCI of it ...\n", label.c_str(), dir.c_str(),
                 static_cast<unsigned long long>(options.mib));
     makeTree(dir + "/tree", options.mib);
     diskorra::NullReportSink sink;
     diskorra::createISO(image, dir + "/tree", sink);
     stdfs::remove_all(dir + "/tree");
+    diskorra::test::writeFile(cci, diskorra::test::makeCci(diskorra::test::readFile(image)));
 
-    std::vector<double> ratios;
-    const std::string extracted = dir + "/extracted", copied = dir + "/copied";
+    std::vector<double> toCp, toPlain;
+    const std::string extracted = dir + "/extracted", copied = dir + "/copied", fromCci = dir + "/from-cci";
     for (int round = 1; round <= options.rounds; ++round) {
-        stdfs::create_directory(extracted);
-        ::sync();
-        auto t0 = Clock::now();
-        if (!diskorra::extractISO(image, extracted, sink)) throw std::runtime_error("not an Xbox image: " + image);
-        const double extract = secondsSince(t0);
+        const double extract = timedExtract(image, extracted);
         ::sync();
         auto t1 = Clock::now();
         copyTree(extracted, copied);
         const double cp = secondsSince(t1);
-        stdfs::remove_all(extracted);
-        stdfs::remove_all(copied);
-        std::printf("  round %d%s: extract %.3f s, cp -r %.3f s, ratio %.2f\n", round,
-                    round == 1 ? " (warms the cache)" : "", extract, cp, extract / cp);
-        if (round > 1) ratios.push_back(extract / cp);
+        const double cciExtract = timedExtract(cci, fromCci);
+        for (const std::string& folder : {extracted, copied, fromCci}) stdfs::remove_all(folder);
+        std::printf("  round %d%s: extract %.3f s, cp -r %.3f s, extract from CCI %.3f s\n", round,
+                    round == 1 ? " (warms the cache)" : "", extract, cp, cciExtract);
+        if (round == 1) continue;
+        toCp.push_back(extract / cp);
+        toPlain.push_back(cciExtract / extract);
     }
     stdfs::remove_all(dir);
-    return median(ratios);
+    return {median(toCp), median(toPlain)};
 }
 
 } // namespace
@@ -123,9 +141,11 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        const double tmpfs = benchPlace("tmpfs", options.tmpfs, options);
-        const double disk = benchPlace("disk", options.disk, options);
-        std::printf("median extract / cp -r over rounds 2..%d: tmpfs %.2f, disk %.2f\n", options.rounds, tmpfs, disk);
+        const Ratios tmpfs = benchPlace("tmpfs", options.tmpfs, options);
+        const Ratios disk = benchPlace("disk", options.disk, options);
+        std::printf("medians over rounds 2..%d:\n", options.rounds);
+        std::printf("  extract / cp -r:             tmpfs %.2f, disk %.2f\n", tmpfs.extractToCp, disk.extractToCp);
+        std::printf("  CCI extract / plain extract: tmpfs %.2f, disk %.2f\n", tmpfs.cciToPlain, disk.cciToPlain);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_extract: %s\n", e.what());
         return 1;

@@ -70,7 +70,7 @@ const KindCase kKinds[] = {
      ContainerKind::Cci},
     {"cso", [](const std::string& d, const std::string& i) { return single(d, "game.cso", makeCso(i)); }, ContainerKind::Cso},
     {"split_cso",
-     [](const std::string& d, const std::string& i) { return parts(d, "game.cso", "cso", makeSplitCso(i, 50000)); },
+     [](const std::string& d, const std::string& i) { return parts(d, "game.cso", "cso", makeSplitCso(i, 8000)); },
      ContainerKind::Cso},
 };
 
