@@ -1,17 +1,11 @@
 #include "cli/image_open.hpp"
 
 #include "host/file_stream.hpp"
-#include "image/sector_source.hpp"
-#include "image/volume.hpp"
 
 namespace diskorra::cli {
 
-// Every kind of image is read through its sector source, a plain file too.
-WalkedImage::WalkedImage(const std::string& path) {
-    image_.path = path;
-    image_.source = openSectorSource(path, fileStreamOpener());
-    image_.stream = sourceStream(*image_.source);
-    image_.volume = findVolume(*image_.stream);
+// Every kind of image is opened the way every verb opens it.
+WalkedImage::WalkedImage(const std::string& path) : image_(openImage(path, fileStreamOpener())) {
     walk_ = std::make_unique<ImageWalk>(*image_.stream, requireVolume(image_));
 }
 
