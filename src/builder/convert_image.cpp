@@ -115,6 +115,22 @@ std::int64_t fileBytes(const LayerTable& table) {
     return total;
 }
 
+// Parts numbered past the new set's last, left by an older and longer set of
+// the same name, would be read back as the new set's continuation. They go
+// once the new set has taken its place; one that cannot go is an error, since
+// the output would read wrong.
+void removeStaleParts(const std::string& output, const OutputFormat& format, int parts) {
+    if (outputPartPaths(output, format, parts).front() == output) return; // not a numbered set
+    for (int k = parts + 1;; ++k) {
+        const std::string stale = outputPartPaths(output, format, k).back();
+        std::error_code error;
+        if (std::filesystem::remove(stale, error)) continue;
+        if (!error) return; // the set's old parts end here
+        throw ImageError("Cannot remove " + stale + ", a part of an older image of that name, after writing " +
+                         output + ": " + error.message());
+    }
+}
+
 } // namespace
 
 std::vector<std::string> outputPartPaths(const std::string& output, const OutputFormat& format, int parts) {
@@ -165,6 +181,7 @@ void convertImage(const std::string& input, const std::string& output, const Con
     writer->finish();
     checkCancelled(sink);
     writer->commit();
+    removeStaleParts(output, options.format, writer->parts());
 }
 
 } // namespace diskorra

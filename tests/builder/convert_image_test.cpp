@@ -127,7 +127,7 @@ TEST(ConvertForeign, OtherLayoutsAndFullDiscImagesGiveTheSameTreeAndKeepAttribut
     }
 }
 
-TEST(ConvertContainers, EveryKindDecodesThroughOurReaderToThePlainOutput) {
+TEST(ConvertContainers, EveryKindDecodesToThePlainOutputAndConvertsBackToIt) {
     TempDir dir;
     makeDirs(dir / "tree");
     writeTree(dir / "tree", sampleTree());
@@ -153,8 +153,43 @@ TEST(ConvertContainers, EveryKindDecodesThroughOurReaderToThePlainOutput) {
         o.format.splitAt = c.splitAt;
         convertImage(dir / "game.iso", dir / c.output, o, sink);
         EXPECT_TRUE(decoded(dir / c.opened) == plain) << c.output;
+        // and read as an input, it converts back to the image it came from
+        convertImage(dir / c.opened, dir / "back.iso", options(), sink);
+        EXPECT_TRUE(readFile(dir / "back.iso") == plain) << c.output << " back to plain";
     }
     EXPECT_TRUE(stdfs::exists(dir / "split.3.iso")) << "parts of 64 sectors";
+}
+
+TEST(ConvertContainers, ANewSetReplacesALongerOldOneWithoutKeepingItsLastParts) {
+    TempDir dir;
+    NullReportSink sink;
+    makeDirs(dir / "big");
+    writeTree(dir / "big", {fileNode("large.bin", patterned(1 << 20, 6))});
+    createISO(dir / "big.iso", dir / "big", sink);
+    makeDirs(dir / "small");
+    writeTree(dir / "small", {fileNode("small.bin", "small")});
+    createISO(dir / "small.iso", dir / "small", sink);
+    const struct Case {
+        const char* output;
+        ContainerKind kind;
+        std::int64_t splitAt;
+        const char* opened;
+    } cases[] = {
+        {"set.iso", ContainerKind::Plain, 64 * 2048, "set.1.iso"},
+        {"set.cci", ContainerKind::Cci, 80000, "set.1.cci"},
+        {"set.cso", ContainerKind::Cso, 80000, "set.1.cso"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        ConvertOptions o = options(c.kind);
+        o.format.split = true;
+        o.format.splitAt = c.splitAt;
+        convertImage(dir / "big.iso", dir / c.output, o, sink);
+        const std::size_t before = listing(dir.path()).size();
+        convertImage(dir / "small.iso", dir / c.output, o, sink);
+        EXPECT_LT(listing(dir.path()).size(), before) << "the old set's last parts are gone";
+        EXPECT_TRUE(decoded(dir / c.opened) == readFile(dir / "small.iso"));
+    }
 }
 
 TEST(ConvertRefusals, NamesTheBuilderRefusesEndTheRunBeforeAnyOutput) {
