@@ -45,11 +45,11 @@ private:
 // the target directory and reports it through the sink.
 class Extraction final : public ImageVisitor {
 public:
-    // plainImage is the image's own file when it is one plain file (data is then
-    // copied inside the kernel), nullptr otherwise.
-    Extraction(ImageWalk& walk, Stream* plainImage, TargetDirectory target, ReportSink& sink,
+    // source is what the image is stored in: file data it holds as it is is
+    // copied straight from there, inside the kernel.
+    Extraction(ImageWalk& walk, SectorSource& source, TargetDirectory target, ReportSink& sink,
                const ExtractOptions& options)
-        : walk_(walk), plainImage_(plainImage), sink_(sink), options_(options) {
+        : walk_(walk), source_(source), sink_(sink), options_(options) {
         dirs_.push_back(std::move(target));
     }
 
@@ -66,10 +66,11 @@ public:
 
 private:
     void copyData(const WalkEntry& e, Stream& out);
+    std::size_t copyStored(std::int64_t position, Stream& out, std::size_t n);
     void log(const std::string& text) { sink_.debugLog("==> processRoot: " + text); }
 
     ImageWalk& walk_;
-    Stream* plainImage_;
+    SectorSource& source_;
     std::vector<TargetDirectory> dirs_; // each directory being walked, the target first
     ReportSink& sink_;
     const ExtractOptions& options_;
@@ -147,7 +148,7 @@ void Extraction::copyData(const WalkEntry& e, Stream& out) {
     for (std::int64_t done = 0; done < size;) {
         checkCancelled(sink_);
         const auto n = std::size_t(std::min(block, size - done));
-        const std::size_t copied = plainImage_ ? copyFileRange(*plainImage_, e.dataPosition + done, out, n) : 0;
+        const std::size_t copied = copyStored(e.dataPosition + done, out, n);
         if (copied < n) {
             buffer_.resize(std::size_t(block));
             walk_.readFileData(e, done + std::int64_t(copied), buffer_.data(), n - copied);
@@ -160,6 +161,21 @@ void Extraction::copyData(const WalkEntry& e, Stream& out) {
             if (chunk % fmt::kProgressEveryChunks == 0) sink_.setProgressPosition(int(chunk));
         chunksDone = reached;
     }
+}
+
+// Copies inside the kernel what of the n bytes at position the source stores
+// as they are, up to the first byte it does not (or the kernel cannot copy);
+// returns how many bytes that was.
+std::size_t Extraction::copyStored(std::int64_t position, Stream& out, std::size_t n) {
+    std::size_t copied = 0;
+    while (copied < n) {
+        const StoredRun run = source_.storedRun(position + std::int64_t(copied), std::int64_t(n - copied));
+        if (!run.file) break;
+        const std::size_t got = copyFileRange(*run.file, run.offset, out, std::size_t(run.length));
+        copied += got;
+        if (got < std::size_t(run.length)) break;
+    }
+    return copied;
 }
 
 } // namespace
@@ -191,7 +207,7 @@ bool extractISO(const std::string& imagePath, const std::string& targetDir, Repo
     sink.setTotalFiles(files.files);
 
     ImageWalk walk(*image.stream, *image.volume);
-    Extraction extraction(walk, image.plainFile(), std::move(target), sink, options);
+    Extraction extraction(walk, *image.source, std::move(target), sink, options);
     walk.run(extraction);
     return true;
 }

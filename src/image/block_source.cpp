@@ -44,16 +44,26 @@ void BlockSource::decodeSectors(std::int64_t first, std::int64_t count, unsigned
     std::int64_t sector = first;
     const std::int64_t end = first + count;
     while (sector < end) {
-        // A batch: records that follow each other in one part, read with one call.
+        // A batch: records that follow each other in one part, all stored as
+        // they are or none, read with one call.
         std::vector<Record> batch{record(sector)};
         while (sector + std::int64_t(batch.size()) < end) {
             Record next = record(sector + std::int64_t(batch.size()));
             const Record& last = batch.back();
-            if (next.part != last.part || next.start != last.end || next.end - batch.front().start > kBatchBytes) break;
+            if (next.part != last.part || next.start != last.end || stored(next) != stored(last) ||
+                next.end - batch.front().start > kBatchBytes)
+                break;
             batch.push_back(next);
         }
         const Record& head = batch.front();
         std::int64_t bytes = batch.back().end - head.start;
+        if (stored(head)) {
+            // Sectors stored as they are back to back are the output itself.
+            parts_.readExact(head.part, head.start, out, std::size_t(bytes), "record " + std::to_string(head.number));
+            out += bytes;
+            sector += std::int64_t(batch.size());
+            continue;
+        }
         scratch_.resize(std::size_t(bytes));
         parts_.readExact(head.part, head.start, scratch_.data(), std::size_t(bytes),
                          "record " + std::to_string(head.number));
@@ -63,6 +73,20 @@ void BlockSource::decodeSectors(std::int64_t first, std::int64_t count, unsigned
         }
         sector += std::int64_t(batch.size());
     }
+}
+
+StoredRun BlockSource::storedRun(std::int64_t position, std::int64_t n) {
+    if (position < 0 || position >= size() || n <= 0 || position % kSector != 0) return {};
+    const std::int64_t first = position / kSector;
+    const std::int64_t end = std::min(sectors_, (position + n + kSector - 1) / kSector);
+    const Record head = record(first);
+    if (!stored(head)) return {};
+    std::int64_t sector = first + 1;
+    for (std::int64_t at = head.end; sector < end; ++sector, at += kSector) {
+        const Record next = record(sector);
+        if (!stored(next) || next.part != head.part || next.start != at) break;
+    }
+    return {parts_.part(head.part).stream.get(), head.start, std::min(n, (sector - first) * kSector)};
 }
 
 void BlockSource::decodeLz4(const Record& r, const unsigned char* block, std::int64_t n, unsigned char* out) const {

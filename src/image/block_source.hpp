@@ -16,6 +16,8 @@ class BlockSource : public SectorSource {
 public:
     std::int64_t size() const override { return sectors_ * kSector; }
     std::size_t readAt(std::int64_t position, void* buffer, std::size_t n) override;
+    // Sectors stored as they are, back to back in one part, from a sector's start.
+    StoredRun storedRun(std::int64_t position, std::int64_t n) override;
     const std::string& path() const override { return parts_.path(); }
 
 protected:
@@ -48,6 +50,8 @@ protected:
 
 private:
     void decodeSectors(std::int64_t first, std::int64_t count, unsigned char* out);
+    // A sector stored as it is, in exactly 2048 bytes.
+    static bool stored(const Record& r) { return !r.compressed && r.end - r.start == kSector; }
 
     std::vector<unsigned char> scratch_;
     std::vector<unsigned char> cached_ = std::vector<unsigned char>(kSector);

@@ -22,9 +22,6 @@ struct OpenedImage {
 
     // Kind of container, number of files and their bytes together.
     ContainerInfo container() const { return source->container(); }
-    // The image's own file when it is a single plain file (so that data can be
-    // copied in the kernel); nullptr for any other kind.
-    Stream* plainFile() { return source->plainStream(); }
 };
 
 // Opens path for reading as whatever its content says it is (a plain or

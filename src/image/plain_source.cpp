@@ -30,8 +30,7 @@ public:
         auto* out = static_cast<unsigned char*>(buffer);
         std::size_t done = 0;
         while (done < n && position < size_ && position >= 0) {
-            // The last part starting at or before position holds it.
-            std::size_t i = std::size_t(std::upper_bound(starts_.begin(), starts_.end(), position) - starts_.begin()) - 1;
+            const std::size_t i = partAt(position);
             std::size_t got = parts_.read(i, position - starts_[i], out + done, n - done);
             if (got == 0) break;
             done += got;
@@ -49,7 +48,19 @@ public:
 
     Stream* plainStream() override { return parts_.count() == 1 ? parts_.part(0).stream.get() : nullptr; }
 
+    StoredRun storedRun(std::int64_t position, std::int64_t n) override {
+        if (position < 0 || position >= size_ || n <= 0) return {};
+        const std::size_t i = partAt(position);
+        const std::int64_t offset = position - starts_[i];
+        return {parts_.part(i).stream.get(), offset, std::min(n, parts_.part(i).size - offset)};
+    }
+
 private:
+    // The last part starting at or before position holds it.
+    std::size_t partAt(std::int64_t position) const {
+        return std::size_t(std::upper_bound(starts_.begin(), starts_.end(), position) - starts_.begin()) - 1;
+    }
+
     PartSet parts_;
     std::vector<std::int64_t> starts_; // byte of the image where each part begins
     std::int64_t size_ = 0;

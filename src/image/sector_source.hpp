@@ -14,6 +14,14 @@ namespace diskorra {
 
 enum class ContainerKind { Plain, Split, Cci, Cso };
 
+// Bytes of the image that lie as they are in one stored file: length bytes at
+// offset of file. Copies can then go straight from that file.
+struct StoredRun {
+    Stream* file = nullptr; // nullptr: the bytes must be read (decoded) through readAt
+    std::int64_t offset = 0;
+    std::int64_t length = 0;
+};
+
 struct ContainerInfo {
     ContainerKind kind = ContainerKind::Plain;
     int parts = 1;                 // files the image is stored in
@@ -34,6 +42,14 @@ public:
     virtual ContainerInfo container() const = 0;
     // The stream of a plain single-file image, for in-kernel copies; nullptr otherwise.
     virtual Stream* plainStream() { return nullptr; }
+    // Where the image's bytes from position on (at most n of them) lie as they
+    // are in one stored file, as far as they go on doing so; a run without a
+    // file when the bytes at position are stored otherwise (compressed) or
+    // position is outside the image.
+    virtual StoredRun storedRun(std::int64_t position, std::int64_t n) {
+        (void)position, (void)n;
+        return {};
+    }
 };
 
 // Opens path as an image of whatever kind its content says (magic bytes, never

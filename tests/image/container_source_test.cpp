@@ -163,6 +163,48 @@ TEST(ContainerSource, RandomReadsMatchAndStreamReadsMatch) {
     }
 }
 
+// What a source says it stores as it is (for copies straight from the stored
+// file) is the image's own bytes, at the file and place it names; runs end
+// where a part ends or a compressed sector begins.
+TEST(ContainerSource, StoredRunsHoldTheImageBytes) {
+    const std::string& image = sampleImage();
+    const auto size = std::int64_t(image.size());
+    std::vector<Kind> all = kinds();
+    all.push_back({"plain", [](const std::string& i) { return std::vector<std::string>{i}; }, "iso", ContainerKind::Plain});
+    all.push_back({"split", [](const std::string& i) { return splitBytes(i, 40 * kSector); }, "iso", ContainerKind::Split});
+    for (const Kind& k : all) {
+        SCOPED_TRACE(k.name);
+        TempDir dir;
+        const std::vector<std::string> parts = k.make(image);
+        const auto paths = writeParts(dir.path(), "game", k.ext, parts);
+        auto source = openSectorSource(paths[0], fileStreamOpener());
+        std::int64_t stored = 0, decodedOnly = 0, longest = 0;
+        for (std::int64_t at = 0; at < size; at += std::int64_t(kSector)) {
+            const StoredRun run = source->storedRun(at, size - at);
+            if (!run.file) {
+                ++decodedOnly;
+                continue;
+            }
+            ++stored;
+            longest = std::max(longest, run.length);
+            ASSERT_GT(run.length, 0);
+            ASSERT_LE(at + run.length, size);
+            std::string got(std::size_t(run.length), '\0');
+            ASSERT_TRUE(run.file->seek(run.offset));
+            ASSERT_EQ(run.file->read(got.data(), got.size()), got.size());
+            ASSERT_TRUE(got == image.substr(std::size_t(at), got.size())) << "at " << at;
+        }
+        EXPECT_GT(stored, 0);
+        if (k.kind == ContainerKind::Plain || k.kind == ContainerKind::Split) {
+            EXPECT_EQ(decodedOnly, 0);
+            EXPECT_EQ(longest, std::int64_t(parts[0].size())) << "a run goes to the end of its part";
+        } else {
+            EXPECT_GT(decodedOnly, 0) << "compressed sectors are not stored as they are";
+        }
+        EXPECT_EQ(source->storedRun(size, 1).file, nullptr);
+    }
+}
+
 // Reading one sector reads its own record and nothing of the records before it.
 TEST(ContainerSource, OneSectorReadsOnlyItsRecord) {
     const std::string& image = sampleImage();
