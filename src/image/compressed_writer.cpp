@@ -1,5 +1,6 @@
 // CCI and CSO writers: the image is gathered in windows of sectors, each
-// window compressed on every core, and its records written in order.
+// window compressed on every core while the next one is gathered, and its
+// records written in order.
 #include "image/container_writers.hpp"
 
 #include "image/container_format.hpp"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 
 namespace diskorra {
 namespace {
@@ -16,6 +18,7 @@ namespace {
 constexpr std::size_t kSector = std::size_t(format::kSectorSize);
 constexpr std::size_t kWindowSectors = 4096;   // 8 MiB of image held at a time
 constexpr std::int64_t kMaxRecordOffset = std::int64_t(1) << 33; // 31 bits of 4-byte units
+constexpr std::size_t kOutputBuffer = 1 << 20; // records go to the file a MiB at a time
 
 void putLE(std::vector<unsigned char>& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
@@ -24,7 +27,8 @@ void putLE(std::vector<unsigned char>& out, std::uint64_t value, int bytes) {
 // One file of the output, written at its end except when fields are filled in later.
 struct Part {
     std::unique_ptr<Stream> file;
-    std::int64_t end = 0;
+    std::int64_t end = 0;                // bytes put, those still pending included
+    std::vector<unsigned char> pending;  // put but not yet written
 };
 
 class CompressedWriter : public ImageWriter {
@@ -67,6 +71,7 @@ public:
         if (filled_ % kSector != 0)
             throw ImageError("Cannot write " + description_ + ": the image does not end on a whole sector");
         flushWindow();
+        writeCompressed();
         complete();
     }
 
@@ -82,15 +87,28 @@ protected:
     // Writes what follows the last record: indexes, headers, padding.
     virtual void complete() = 0;
 
-    Part openNextPart() { return Part{openPart_(++parts_), 0}; }
+    Part openNextPart() {
+        Part part;
+        part.file = openPart_(++parts_);
+        return part;
+    }
 
     void put(Part& part, const void* data, std::size_t n) {
-        if (part.file->write(data, n) != n) fail(*part.file);
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        part.pending.insert(part.pending.end(), bytes, bytes + n);
         part.end += std::int64_t(n);
+        if (part.pending.size() >= kOutputBuffer) writePending(part);
     }
 
     void putAt(Part& part, std::int64_t at, const std::vector<unsigned char>& bytes) {
+        writePending(part);
         if (!part.file->seek(at) || part.file->write(bytes.data(), bytes.size()) != bytes.size()) fail(*part.file);
+    }
+
+    // A part that is complete: what it still holds is written, and it is kept for the commit.
+    void closePart(Part& part) {
+        writePending(part);
+        keepPart(std::move(part.file));
     }
 
     void padPart(Part& part, std::size_t multiple) {
@@ -115,21 +133,43 @@ protected:
     const std::string description_;
 
 private:
+    void writePending(Part& part) {
+        if (part.pending.empty()) return;
+        if (part.file->write(part.pending.data(), part.pending.size()) != part.pending.size()) fail(*part.file);
+        part.pending.clear();
+    }
+
+    // Writes the records of the window being compressed, then hands the full
+    // window to the compressor and gathers the next one in the other buffer.
     void flushWindow() {
-        const std::size_t count = filled_ / kSector;
-        compressor_.compress(window_.data(), count, blocks_);
-        for (std::size_t i = 0; i < count; ++i) addRecord(window_.data() + i * kSector, blocks_[i]);
+        writeCompressed();
+        compressedCount_ = filled_ / kSector;
+        std::swap(window_, compressedWindow_);
+        window_.resize(compressedWindow_.size());
         filled_ = 0;
+        compressing_ = std::async(std::launch::async, [this] {
+            compressor_.compress(compressedWindow_.data(), compressedCount_, blocks_);
+        });
+    }
+
+    void writeCompressed() {
+        if (!compressing_.valid()) return;
+        compressing_.get();
+        for (std::size_t i = 0; i < compressedCount_; ++i) addRecord(compressedWindow_.data() + i * kSector, blocks_[i]);
+        compressedCount_ = 0;
     }
 
     PartOpener openPart_;
     SectorCompressor compressor_;
     std::vector<unsigned char> window_;
     std::vector<std::vector<unsigned char>> blocks_;
+    std::vector<unsigned char> compressedWindow_; // the window the compressor has, and its sectors
+    std::size_t compressedCount_ = 0;
     std::size_t filled_ = 0;
     std::int64_t position_ = 0;
     int parts_ = 0;
     std::string error_;
+    std::future<void> compressing_; // last: waited for before the buffers it uses go
 };
 
 // CCI: each slice a file of its own with a 32-byte header, the records, and
@@ -188,7 +228,7 @@ private:
         putLE(header, format::kContainerIndexAlignment, 1);
         putLE(header, 0, 2); // reserved
         putAt(slice_, 0, header);
-        keepPart(std::move(slice_.file));
+        closePart(slice_);
     }
 
     Part slice_;
@@ -246,8 +286,8 @@ private:
         putLE(head, 0, 2);
         for (std::uint32_t entry : index_) putLE(head, entry, 4);
         putAt(first_, 0, head);
-        keepPart(std::move(first_.file));
-        if (later_.file) keepPart(std::move(later_.file));
+        closePart(first_);
+        if (later_.file) closePart(later_);
     }
 
     // The first part starts with room for the header and the index.
@@ -260,7 +300,7 @@ private:
 
     void nextPart() {
         padPart(current(), kPartMultiple);
-        if (later_.file) keepPart(std::move(later_.file));
+        if (later_.file) closePart(later_);
         later_ = openNextPart();
         partFull_ = false;
     }
