@@ -242,6 +242,8 @@ TEST(CliInterrupt, AStoppedOperationExitsWith130AndLeavesTheOldOutput) {
     } cases[] = {
         {{"build", built.content, built.temp / "old.iso"}, built.temp.path()},
         {{"extract", built.image, built.temp / "target"}, built.temp / "target"},
+        {{"convert", built.image, "-o", built.temp / "old.iso"}, built.temp.path()},
+        {{"convert", built.image, "-o", built.temp / "old.iso", "--to", "cci"}, built.temp.path()},
     };
     for (const Case& c : cases) {
         for (int allowed : {0, 3, 8}) {
