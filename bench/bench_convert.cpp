@@ -6,6 +6,7 @@
 // process, so its wall time and peak resident memory are its own.
 #include "builder/convert_image.hpp"
 #include "builder/create_iso.hpp"
+#include "child_step.hpp"
 #include "random_data.hpp"
 
 #include <algorithm>
@@ -26,40 +27,11 @@
 namespace {
 
 namespace stdfs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 constexpr std::uint64_t kMiB = 1 << 20;
 constexpr std::int64_t kFullDiscPartition = 0x18300000;
 
-struct Measured {
-    double seconds = 0;
-    double peakMiB = 0;
-};
-
-// Runs step in a child process; fails when the child does not exit with 0.
-Measured inChild(const std::string& what, const std::function<int()>& step) {
-    std::fflush(nullptr);
-    const auto start = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        int rc = 1;
-        try {
-            rc = step();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s: %s\n", what.c_str(), e.what());
-        }
-        std::fflush(nullptr);
-        ::_exit(rc);
-    }
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
-    Measured m;
-    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    m.peakMiB = double(usage.ru_maxrss) / 1024.0; // KiB on Linux
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(what + " failed");
-    return m;
-}
+using bench::inChild;
+using bench::Measured;
 
 // Files of about 64 MiB whose halves alternate between random bytes and
 // text, so that compression has something to do and something it cannot.
