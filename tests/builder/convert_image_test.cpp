@@ -9,6 +9,7 @@
 #include "image/image_error.hpp"
 #include "image/sector_source.hpp"
 #include "support/cancelling_sink.hpp"
+#include "support/container_writer.hpp"
 #include "support/failing_stream.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
@@ -42,10 +43,7 @@ std::vector<std::string> listing(const std::string& dir) {
 
 // The bytes an image holds, through our reader, whatever kind it is stored as.
 std::string decoded(const std::string& path) {
-    auto source = openSectorSource(path, fileStreamOpener());
-    std::string bytes(std::size_t(source->size()), '\0');
-    EXPECT_EQ(source->readAt(0, bytes.data(), bytes.size()), bytes.size());
-    return bytes;
+    return readAll(*openSectorSource(path, fileStreamOpener()));
 }
 
 ConvertOptions options(ContainerKind kind = ContainerKind::Plain, TableLayout layout = TableLayout::Chain) {

@@ -18,19 +18,13 @@ namespace {
 
 using namespace test;
 
-std::string pattern(std::size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) s[i] = char((i * 131 + seed * 17 + i / 251) & 0xFF);
-    return s;
-}
-
 // Files over several copy chunks and sectors, text that compresses, nested and empty directories.
 std::vector<Node> sampleTree() {
     return {
-        fileNode("default.xbe", pattern(3 * 16384 + 1000, 1)),
+        fileNode("default.xbe", patternBytes(3 * 16384 + 1000, 1)),
         fileNode("readme.txt", std::string(9000, 't')),
         fileNode("empty.txt", ""),
-        dirNode("media", {fileNode("intro.wmv", pattern(70000, 3)), dirNode("deep", {fileNode("x", "x")}),
+        dirNode("media", {fileNode("intro.wmv", patternBytes(70000, 3)), dirNode("deep", {fileNode("x", "x")}),
                           dirNode("nothing", {})}),
     };
 }

@@ -17,22 +17,16 @@ namespace {
 
 using namespace test;
 
-std::string pattern(std::size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) s[i] = char((i * 131 + seed * 17 + i / 251) & 0xFF);
-    return s;
-}
-
 // Files that straddle copy chunks and sectors, nested and empty directories, many
 // entries (the tree layout then spreads a table over several sectors).
 std::vector<Node> sampleTree() {
     std::vector<Node> many;
-    for (int i = 0; i < 150; ++i) many.push_back(fileNode("file_" + std::to_string(i) + "_with_a_longer_name.dat", pattern(std::size_t(i * 37), unsigned(i))));
+    for (int i = 0; i < 150; ++i) many.push_back(fileNode("file_" + std::to_string(i) + "_with_a_longer_name.dat", patternBytes(std::size_t(i * 37), unsigned(i))));
     return {
-        fileNode("default.xbe", pattern(3 * 16384 + 1000, 1)),
+        fileNode("default.xbe", patternBytes(3 * 16384 + 1000, 1)),
         fileNode("empty.txt", ""),
-        fileNode("chunk.bin", pattern(16384, 2)),
-        dirNode("media", {fileNode("intro.wmv", pattern(2048, 3)), dirNode("deep", {dirNode("deeper", {fileNode("x", "x")})}),
+        fileNode("chunk.bin", patternBytes(16384, 2)),
+        dirNode("media", {fileNode("intro.wmv", patternBytes(2048, 3)), dirNode("deep", {dirNode("deeper", {fileNode("x", "x")})}),
                           dirNode("nothing", {})}),
         dirNode("many", std::move(many)),
         dirNode("Z", {fileNode("a", "lower-case sorts after upper-case in bytes")}),
@@ -66,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ExtractTree,
 TEST(ExtractFullDisc, FindsTheGamePartitionAtEveryKnownOffset) {
     for (std::int64_t partition : format::kGamePartitionOffsets) {
         TempDir dir;
-        std::vector<Node> tree{dirNode("d", {fileNode("f", pattern(5000, 9))})};
+        std::vector<Node> tree{dirNode("d", {fileNode("f", patternBytes(5000, 9))})};
         makeImage(tree).writeTo(dir / "disc.iso", partition);
         makeDirs(dir / "out");
         NullReportSink sink;

@@ -45,12 +45,6 @@ const std::string& sampleImage() {
     return bytes;
 }
 
-std::string readAll(SectorSource& source) {
-    std::string bytes(std::size_t(source.size()), '\0');
-    EXPECT_EQ(source.readAt(0, bytes.data(), bytes.size()), bytes.size());
-    return bytes;
-}
-
 std::int64_t totalSize(const std::vector<std::string>& parts) {
     std::int64_t total = 0;
     for (const std::string& p : parts) total += std::int64_t(p.size());

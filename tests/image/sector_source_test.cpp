@@ -17,23 +17,11 @@ namespace {
 
 using namespace test;
 
-std::string pattern(std::size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) s[i] = char((i * 131 + seed * 17 + i / 251) & 0xFF);
-    return s;
-}
-
 const std::string& sampleImage() {
     static const std::string bytes =
-        makeImage({fileNode("default.xbe", pattern(40000, 1)), fileNode("empty", ""),
-                   dirNode("media", {fileNode("intro.wmv", pattern(2048 * 3 + 5, 2))})})
+        makeImage({fileNode("default.xbe", patternBytes(40000, 1)), fileNode("empty", ""),
+                   dirNode("media", {fileNode("intro.wmv", patternBytes(2048 * 3 + 5, 2))})})
             .bytes;
-    return bytes;
-}
-
-std::string readAll(SectorSource& source) {
-    std::string bytes(std::size_t(source.size()), '\0');
-    EXPECT_EQ(source.readAt(0, bytes.data(), bytes.size()), bytes.size());
     return bytes;
 }
 

@@ -1,12 +1,21 @@
 #include "support/container_writer.hpp"
 
+#include "image/sector_source.hpp"
 #include "support/temp_dir.hpp"
 
+#include <gtest/gtest.h>
 #include <lz4.h>
 
 #include <stdexcept>
 
 namespace diskorra::test {
+
+std::string readAll(SectorSource& source) {
+    std::string bytes(std::size_t(source.size()), '\0');
+    EXPECT_EQ(source.readAt(0, bytes.data(), bytes.size()), bytes.size());
+    return bytes;
+}
+
 namespace {
 
 constexpr std::size_t kSector = 2048;

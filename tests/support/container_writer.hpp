@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
+namespace diskorra {
+class SectorSource;
+}
+
 namespace diskorra::test {
+
+// Every byte of the image that source serves, read in one call (a short read fails the test).
+std::string readAll(SectorSource& source);
 
 // The image cut into parts of partSize bytes (the last one shorter).
 std::vector<std::string> splitBytes(const std::string& image, std::size_t partSize);

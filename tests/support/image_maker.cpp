@@ -168,6 +168,12 @@ Node readNode(const stdfs::path& p) {
 
 } // namespace
 
+std::string patternBytes(std::size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = char((i * 131 + seed * 17 + i / 251) & 0xFF);
+    return s;
+}
+
 Node fileNode(std::string name, std::string data, std::uint8_t attributes) {
     Node n;
     n.name = std::move(name);

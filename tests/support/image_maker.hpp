@@ -22,6 +22,9 @@ struct Node {
 Node fileNode(std::string name, std::string data, std::uint8_t attributes = 0);
 Node dirNode(std::string name, std::vector<Node> children, std::uint8_t attributes = 0);
 
+// n bytes of file data that repeat only after many sectors; seed varies them.
+std::string patternBytes(std::size_t n, unsigned seed);
+
 enum class Layout {
     // Like our builder: entries in the given order, left offsets 0, each right
     // offset naming the next entry, entries packed (they may straddle sectors),

@@ -26,18 +26,7 @@ using diskorra::test::TempDir;
 
 namespace {
 
-const QStringList kTenControls{"Button1", "Button2", "Button3", "Button4", "Button5",
-                               "Button6", "Edit1",   "Edit2",   "Edit3",   "Edit4"};
 const QString kWaiting = QStringLiteral("Waiting for User-Interaction.");
-const QString kExtracted = QStringLiteral("ISO File successfully extracted.");
-const QString kCreated = QStringLiteral("ISO File successfully created.");
-
-// Which of the ten controls are enabled, e.g. "1111111111".
-QString enabledStates(QWidget& form1) {
-    QString states;
-    for (const QString& name : kTenControls) states += control<QWidget>(form1, name)->isEnabled() ? '1' : '0';
-    return states;
-}
 
 // Records what a widget showed each time it was painted; a null sample is not recorded.
 class PaintProbe : public QObject {

@@ -52,4 +52,18 @@ private:
 
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }
 
+// The main window's status texts after a run that succeeded.
+inline const QString kExtracted = QStringLiteral("ISO File successfully extracted.");
+inline const QString kCreated = QStringLiteral("ISO File successfully created.");
+
+// Which of the main window's ten controls (six buttons, four edits) are
+// enabled, e.g. "1111111111".
+inline QString enabledStates(QWidget& form1) {
+    static const QStringList names{"Button1", "Button2", "Button3", "Button4", "Button5",
+                                   "Button6", "Edit1",   "Edit2",   "Edit3",   "Edit4"};
+    QString states;
+    for (const QString& name : names) states += control<QWidget>(form1, name)->isEnabled() ? '1' : '0';
+    return states;
+}
+
 } // namespace diskorra::ui::test

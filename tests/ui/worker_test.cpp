@@ -28,16 +28,6 @@ using diskorra::test::TempDir;
 
 namespace {
 
-const QStringList kTenControls{"Button1", "Button2", "Button3", "Button4", "Button5",
-                               "Button6", "Edit1",   "Edit2",   "Edit3",   "Edit4"};
-const QString kExtracted = QStringLiteral("ISO File successfully extracted.");
-const QString kCreated = QStringLiteral("ISO File successfully created.");
-
-QString enabledStates(QWidget& form1) {
-    QString states;
-    for (const QString& name : kTenControls) states += control<QWidget>(form1, name)->isEnabled() ? '1' : '0';
-    return states;
-}
 
 // Where a job waits until the test opens it.
 class Gate {
