@@ -18,11 +18,23 @@ DISKORRA_TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   clang libclang-rt-dev   # the runtimes (libFuzzer, sanitizers) of whichever clang the release has
 )
+# What scripts/windows.sh needs to cross-build for Windows and run the tests
+# under Wine; GoogleTest is built from the sources the googletest package holds.
+DISKORRA_WINDOWS_PACKAGES=(
+  cmake ninja-build libcli11-dev googletest
+  g++-mingw-w64-x86-64-posix mingw-w64 wine64 wine
+  dpkg-dev   # apt-get source unpacks with dpkg-source
+)
 
-# install_missing_packages [program]: everything, or only what the program needs.
+# install_missing_packages [program|windows]: everything for the Linux build,
+# only what the program needs, or what the Windows build needs.
 install_missing_packages() {
-  local wanted=("${DISKORRA_PROGRAM_PACKAGES[@]}")
-  [ "${1:-}" = program ] || wanted+=("${DISKORRA_TEST_PACKAGES[@]}")
+  local wanted=()
+  case "${1:-}" in
+    program) wanted=("${DISKORRA_PROGRAM_PACKAGES[@]}") ;;
+    windows) wanted=("${DISKORRA_WINDOWS_PACKAGES[@]}") ;;
+    *) wanted=("${DISKORRA_PROGRAM_PACKAGES[@]}" "${DISKORRA_TEST_PACKAGES[@]}") ;;
+  esac
   local missing=()
   for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

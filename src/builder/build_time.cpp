@@ -42,7 +42,11 @@ LocalDateTime localDateTimeNow() {
     const auto whole = floor<seconds>(now);
     const std::time_t t = system_clock::to_time_t(whole);
     std::tm fields{};
+#ifdef _WIN32
+    ::localtime_s(&fields, &t);
+#else
     ::localtime_r(&t, &fields);
+#endif
     return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
             fields.tm_sec, int(duration_cast<milliseconds>(now - whole).count())};
 }

@@ -1,21 +1,19 @@
 // Helpers every verb of the command-line tool uses.
 #include "cli/cli_context.hpp"
 
+#include "host/console.hpp"
 #include "host/fs.hpp"
 #include "image/sector_source.hpp"
 
 #include <CLI/CLI.hpp>
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 namespace diskorra::cli {
 
 TerminalInfo stderrTerminal() {
     TerminalInfo info;
-    info.isTerminal = ::isatty(STDERR_FILENO) == 1;
-    winsize size{};
-    if (info.isTerminal && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) info.columns = size.ws_col;
+    const host::StderrTerminal terminal = host::stderrTerminal();
+    info.isTerminal = terminal.isTerminal;
+    if (terminal.columns > 0) info.columns = terminal.columns;
     return info;
 }
 

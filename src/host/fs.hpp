@@ -12,6 +12,8 @@ namespace diskorra::fs {
 
 // The host's path separator ('/' on POSIX, '\\' on Windows).
 char separator();
+// Whether c separates path components here (on Windows both '\\' and '/').
+bool isSeparator(char c);
 
 // dir, one separator, name. A dir that already ends with a separator still gets
 // one more, as paths are joined the same way everywhere; callers pass clean dirs.
@@ -63,7 +65,7 @@ std::string absolutePath(const std::string& path);
 // Roots the user can pick from: on POSIX the mount points, "/" first; on Windows the drive letters.
 std::vector<std::string> mountPoints();
 
-// Last component of a path, ignoring trailing separators.
+// Last component of a path, ignoring trailing separators; a root ("/", "C:\\") is its own.
 std::string baseName(const std::string& path);
 // Everything before the last component ("." when there is none).
 std::string parentPath(const std::string& path);

@@ -21,8 +21,6 @@ namespace diskorra::fs {
 
 char separator() { return '/'; }
 
-std::string joinPath(const std::string& dir, const std::string& name) { return dir + separator() + name; }
-
 bool fileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -115,27 +113,6 @@ std::vector<std::string> mountPoints() {
     points.erase(std::remove_if(points.begin() + 1, points.end(), [](const std::string& p) { return !directoryExists(p); }),
                  points.end());
     return points;
-}
-
-std::string baseName(const std::string& path) {
-    std::size_t end = path.find_last_not_of('/');
-    if (end == std::string::npos) return path.empty() ? "" : "/";
-    std::size_t start = path.find_last_of('/', end);
-    return path.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
-}
-
-std::string parentPath(const std::string& path) {
-    std::size_t end = path.find_last_not_of('/');
-    if (end == std::string::npos) return path.empty() ? "." : "/";
-    std::size_t slash = path.find_last_of('/', end);
-    if (slash == std::string::npos) return ".";
-    std::size_t keep = path.find_last_not_of('/', slash);
-    return keep == std::string::npos ? "/" : path.substr(0, keep + 1);
-}
-
-std::string stripExtension(const std::string& name) {
-    std::size_t dot = name.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 } // namespace diskorra::fs

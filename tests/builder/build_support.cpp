@@ -1,22 +1,10 @@
 // Helpers for the builder's tests.
 #include "build_support.hpp"
 
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
 namespace diskorra::test {
-
-ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    if (value) ::setenv(name_.c_str(), value->c_str(), 1);
-    else ::unsetenv(name_.c_str());
-}
-
-ScopedEnv::~ScopedEnv() {
-    if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-    else ::unsetenv(name_.c_str());
-}
 
 std::string readRange(const std::string& path, std::int64_t offset, std::size_t n) {
     std::ifstream in(path, std::ios::binary);

@@ -1,6 +1,7 @@
-// Helpers for the builder's tests: a scoped environment variable, and a
-// reader of the tables of a built image.
+// Helpers for the builder's tests: a reader of the tables of a built image.
 #pragma once
+
+#include "support/scoped_env.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -8,19 +9,6 @@
 #include <vector>
 
 namespace diskorra::test {
-
-// Sets (or, with nullopt, unsets) an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(std::string name, std::optional<std::string> value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 // n bytes of a file from offset (fewer at its end).
 std::string readRange(const std::string& path, std::int64_t offset, std::size_t n);

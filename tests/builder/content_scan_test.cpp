@@ -54,9 +54,10 @@ TEST(ContentScan, OrdersByUpperCasedImageNameWhateverTheListing) {
     EXPECT_EQ(t.Layers[1].Files.back().ImageName, "\xE9t\xE9");
 }
 
+#ifndef _WIN32
 // Links are followed: to a file, and to directories that are not ancestors,
 // the same one twice included.
-TEST(ContentScan, FollowsSymbolicLinks) {
+TEST(PosixContentScan, FollowsSymbolicLinks) {
     TempDir dir;
     makeDirs(dir / "root");
     makeDirs(dir / "elsewhere/inner");
@@ -75,6 +76,7 @@ TEST(ContentScan, FollowsSymbolicLinks) {
     EXPECT_EQ(names(t.Layers[2]), (std::vector<std::string>{"inner"}));
     EXPECT_EQ(names(t.Layers[4]), (std::vector<std::string>{"inner"}));
 }
+#endif
 
 } // namespace
 } // namespace diskorra::test

@@ -12,10 +12,12 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 namespace diskorra::test {
 namespace {
@@ -27,6 +29,7 @@ void makeSparse(const std::string& path, std::uintmax_t size) {
     stdfs::resize_file(path, size);
 }
 
+#ifndef _WIN32
 void makeSocket(const std::string& path) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
@@ -37,6 +40,7 @@ void makeSocket(const std::string& path) {
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ::close(fd);
 }
+#endif
 
 // Names of 255, 3, 2 and 1 bytes give entries of 272, 20, 16 and 16 bytes; in
 // this mix the last entry starts exactly 262140 bytes (65535 links) in.
@@ -70,11 +74,17 @@ TEST_P(Refusals, RefusedBeforeTheImageIsCreated) {
         FAIL() << "built an image of a tree with " << GetParam().what;
     } catch (const ImageError& e) {
         for (const std::string& m : GetParam().mentions) {
-            const std::string path = m.empty() ? root : root + "/" + m;
+            const std::string path = m.empty() ? root : native(root + "/" + m);
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what() << "\nshould name " << path;
         }
     }
     EXPECT_FALSE(stdfs::exists(image));
+}
+
+std::string caseName(const ::testing::TestParamInfo<RefusalCase>& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,23 +94,6 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string& r) { writeFile(r + "/\xE6\x97\xA5\xE6\x9C\xAC.txt", "x"); },
                     {"\xE6\x97\xA5\xE6\x9C\xAC.txt"}},
         RefusalCase{"a file of 4 GiB", [](const std::string& r) { makeSparse(r + "/big", 1ull << 32); }, {"big"}},
-        RefusalCase{"a FIFO",
-                    [](const std::string& r) {
-                        makeDirs(r + "/sub");
-                        ASSERT_EQ(::mkfifo((r + "/sub/pipe").c_str(), 0600), 0);
-                    },
-                    {"sub/pipe"}},
-        RefusalCase{"a socket", [](const std::string& r) { makeSocket(r + "/sock"); }, {"sock"}},
-        RefusalCase{"a dangling link",
-                    [](const std::string& r) { stdfs::create_symlink(r + "/nowhere", r + "/dangling"); },
-                    {"dangling"}},
-        RefusalCase{"a link to an ancestor",
-                    [](const std::string& r) {
-                        makeDirs(r + "/a/b");
-                        stdfs::create_symlink(r, r + "/a/b/up");
-                    },
-                    {"a/b/up"}},
-        RefusalCase{"a link to itself", [](const std::string& r) { stdfs::create_symlink(".", r + "/self"); }, {"self"}},
         RefusalCase{"names equal but for case",
                     [](const std::string& r) {
                         writeFile(r + "/Readme", "1");
@@ -120,10 +113,6 @@ INSTANTIATE_TEST_SUITE_P(
                         writeFile(r + "/full/t", "");
                     },
                     {"full"}},
-        RefusalCase{"a backslash in a name", [](const std::string& r) { writeFile(r + "/a\\b", ""); }, {"a\\b"}},
-        RefusalCase{"a colon in a directory name",
-                    [](const std::string& r) { makeDirs(r + "/x/c:d"); },
-                    {"x/c:d"}},
         RefusalCase{"nesting deeper than an extraction accepts",
                     [](const std::string& r) {
                         std::string deep = r;
@@ -132,14 +121,38 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"d/d/d"}},
         RefusalCase{"no content root", [](const std::string& r) { stdfs::remove(r); }, {""}}),
-    [](const auto& info) {
-        std::string name;
-        for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    caseName);
+
+#ifndef _WIN32
+// FIFOs, sockets, symbolic links, and names Windows cannot hold.
+INSTANTIATE_TEST_SUITE_P(
+    Posix, Refusals,
+    ::testing::Values(
+        RefusalCase{"a backslash in a name", [](const std::string& r) { writeFile(r + "/a\\b", ""); }, {"a\\b"}},
+        RefusalCase{"a colon in a directory name",
+                    [](const std::string& r) { makeDirs(r + "/x/c:d"); },
+                    {"x/c:d"}},
+        RefusalCase{"a FIFO",
+                    [](const std::string& r) {
+                        makeDirs(r + "/sub");
+                        ASSERT_EQ(::mkfifo((r + "/sub/pipe").c_str(), 0600), 0);
+                    },
+                    {"sub/pipe"}},
+        RefusalCase{"a socket", [](const std::string& r) { makeSocket(r + "/sock"); }, {"sock"}},
+        RefusalCase{"a dangling link",
+                    [](const std::string& r) { stdfs::create_symlink(r + "/nowhere", r + "/dangling"); },
+                    {"dangling"}},
+        RefusalCase{"a link to an ancestor",
+                    [](const std::string& r) {
+                        makeDirs(r + "/a/b");
+                        stdfs::create_symlink(r, r + "/a/b/up");
+                    },
+                    {"a/b/up"}},
+        RefusalCase{"a link to itself", [](const std::string& r) { stdfs::create_symlink(".", r + "/self"); }, {"self"}}),
+    caseName);
 
 // A directory the scan cannot list would otherwise vanish from the image unnoticed.
-TEST(RefusalLimits, UnlistableDirectoryIsRefused) {
+TEST(PosixRefusals, UnlistableDirectoryIsRefused) {
     if (::geteuid() == 0) GTEST_SKIP() << "running as root, which lists directories whatever their permissions";
     TempDir dir;
     makeDirs(dir / "root/locked");
@@ -154,6 +167,7 @@ TEST(RefusalLimits, UnlistableDirectoryIsRefused) {
     }
     EXPECT_FALSE(stdfs::exists(dir / "out.iso"));
 }
+#endif
 
 TEST(RefusalLimits, EntryAtTheLastReachableLinkIsAccepted) {
     TempDir dir;

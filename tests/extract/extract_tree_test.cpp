@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace diskorra {
 namespace {
@@ -97,12 +99,13 @@ TEST(ExtractNames, UnusableNamesAreSkippedAndNothingLeavesTheTarget) {
     }
 }
 
+#ifndef _WIN32
 bool writable(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
-TEST(ExtractAttributes, ReadOnlyFilesLoseWriteBitsDirectoriesKeepThem) {
+TEST(PosixExtractAttributes, ReadOnlyFilesLoseWriteBitsDirectoriesKeepThem) {
     struct Case {
         std::uint8_t attributes;
         bool directory;
@@ -125,6 +128,7 @@ TEST(ExtractAttributes, ReadOnlyFilesLoseWriteBitsDirectoriesKeepThem) {
         }
     }
 }
+#endif
 
 TEST(ExtractTarget, ExistingFilesAreReplacedAndDirectoriesReused) {
     TempDir dir;

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -79,27 +81,34 @@ void replaceWithDirectory(const std::string& path) {
     std::filesystem::create_directory(path);
 }
 
+const SourceChange kSourceChanges[] = {
+    {"vanishes", [](const std::string& p) { std::filesystem::remove(p); }, "Cannot open file "},
+    {"becomes a directory", replaceWithDirectory, "Cannot open file "},
+};
+
+#ifndef _WIN32
 void replaceWithFifo(const std::string& path) {
     std::filesystem::remove(path);
     ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
 }
 
-const SourceChange kSourceChanges[] = {
-    {"vanishes", [](const std::string& p) { std::filesystem::remove(p); }, "Cannot open file "},
-    {"becomes a directory", replaceWithDirectory, "Cannot open file "},
+const SourceChange kPosixSourceChanges[] = {
     // Opening a FIFO for reading would wait for a writer forever.
     {"becomes a FIFO", replaceWithFifo, "Cannot open file "},
     {"becomes unreadable", [](const std::string& p) { std::filesystem::permissions(p, std::filesystem::perms::none); },
      "Cannot open file "},
 };
+#endif
 
 class SourceChanges : public ::testing::TestWithParam<SourceChange> {};
 void PrintTo(const SourceChange& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(SourceChanges, EndTheBuildWithAnErrorNamingTheFile) {
     const SourceChange& change = GetParam();
+#ifndef _WIN32
     if (std::string(change.name) == "becomes unreadable" && ::geteuid() == 0)
         GTEST_SKIP() << "running as root, which reads files whatever their permissions";
+#endif
     TempDir dir;
     writeContent(dir);
     const std::string victim = dir / "root/sub/b.txt";
@@ -121,13 +130,17 @@ TEST_P(SourceChanges, EndTheBuildWithAnErrorNamingTheFile) {
     EXPECT_FALSE(sink.claimsSuccess());
 }
 
-INSTANTIATE_TEST_SUITE_P(AfterTheScan, SourceChanges, ::testing::ValuesIn(kSourceChanges),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+std::string changeName(const ::testing::TestParamInfo<SourceChange>& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterTheScan, SourceChanges, ::testing::ValuesIn(kSourceChanges), changeName);
+#ifndef _WIN32
+INSTANTIATE_TEST_SUITE_P(PosixAfterTheScan, SourceChanges, ::testing::ValuesIn(kPosixSourceChanges), changeName);
+#endif
 
 // A source that another opener holds cannot be read; the build says which.
 TEST(BuildFaults, SourceHeldByAnotherOpenerEndsTheBuild) {

@@ -13,8 +13,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& path() const { return path_; }
-    // path()/relative
-    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+    // path(), a separator, relative; with the host's separators throughout, as the layer joins paths.
+    std::string operator/(const std::string& relative) const;
 
 private:
     std::string path_;
@@ -24,5 +24,8 @@ private:
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 void makeDirs(const std::string& path); // like mkdir -p
+
+// path with '/' turned into the host's separator ('\\' on Windows), to compare with paths the layer joined.
+std::string native(std::string path);
 
 } // namespace diskorra::test

@@ -57,7 +57,7 @@ private:
     GTEST_SKIP() << "cannot mount a 4 MiB tmpfs here (" << (small).why() << "); needs root and the " \
                  << "right to mount"
 
-TEST(FullDisk, BuildIntoAFullFileSystemEndsWithAnErrorNamingTheImage) {
+TEST(PosixFullDisk, BuildIntoAFullFileSystemEndsWithAnErrorNamingTheImage) {
     TempDir dir;
     SmallTmpfs small(dir / "small");
     MOUNT_OR_SKIP(small);
@@ -79,7 +79,7 @@ TEST(FullDisk, BuildIntoAFullFileSystemEndsWithAnErrorNamingTheImage) {
     EXPECT_FALSE(sink.claimsSuccess());
 }
 
-TEST(FullDisk, ExtractionIntoAFullFileSystemEndsWithAnErrorNamingTheFile) {
+TEST(PosixFullDisk, ExtractionIntoAFullFileSystemEndsWithAnErrorNamingTheFile) {
     TempDir dir;
     SmallTmpfs small(dir / "small");
     MOUNT_OR_SKIP(small);

@@ -87,7 +87,7 @@ ProgramRun runProgram(const std::vector<std::string>& args, const std::string& s
     return run;
 }
 
-TEST(CliProgram, ExitCodesReachTheShell) {
+TEST(PosixCliProgram, ExitCodesReachTheShell) {
     TempDir temp;
     const struct Case {
         std::vector<std::string> args;
@@ -104,7 +104,7 @@ TEST(CliProgram, ExitCodesReachTheShell) {
     }
 }
 
-TEST(CliProgram, ProgressLineOnlyWhenStderrIsATerminal) {
+TEST(PosixCliProgram, ProgressLineOnlyWhenStderrIsATerminal) {
     TempDir temp;
     makeDirs(temp / "content");
     writeTree(temp / "content", {fileNode("a.bin", std::string(100000, 'a')), dirNode("d", {fileNode("b", "b")})});
