@@ -21,6 +21,13 @@ std::uint64_t fileTimeFromUnix(std::int64_t seconds, int milliseconds) {
     return std::uint64_t(since1601) * kTicksPerSecond + std::uint64_t(milliseconds) * (kTicksPerSecond / 1000);
 }
 
+// Seconds since 1970 of a date and time read as UTC.
+std::int64_t civilSeconds(const LocalDateTime& t) {
+    namespace chrono = std::chrono;
+    const chrono::sys_days date = chrono::year(t.year) / chrono::month(unsigned(t.month)) / chrono::day(unsigned(t.day));
+    return std::int64_t(date.time_since_epoch().count()) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
 } // namespace
 
 std::uint64_t dateTimeToFileTime(const LocalDateTime& local) {
@@ -33,6 +40,16 @@ std::uint64_t dateTimeToFileTime(const LocalDateTime& local) {
     fields.tm_sec = local.second;
     fields.tm_isdst = -1; // let the zone's rules say whether daylight saving applies
     std::time_t utc = std::mktime(&fields);
+    if (utc == std::time_t(-1)) {
+        // Some C libraries (Windows') convert no time before 1970: such a time
+        // takes the zone's offset from UTC at the start of 1970.
+        std::tm epochDay{};
+        epochDay.tm_year = 70;
+        epochDay.tm_mday = 2;
+        epochDay.tm_isdst = -1;
+        const std::int64_t offset = 86400 - std::int64_t(std::mktime(&epochDay));
+        return fileTimeFromUnix(civilSeconds(local) - offset, local.millisecond);
+    }
     return fileTimeFromUnix(std::int64_t(utc), local.millisecond);
 }
 

@@ -88,6 +88,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     addOutputSwitches(app, context);
     app.require_subcommand(1);
     app.fallthrough(); // the switches may also follow the verb
+    app.allow_windows_style_options(false); // "/dir" is a path on every host
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
         return std::string(kProgram) + ": " + printable(e.what()) + "\n" + kHelpPointer + "\n";
     });

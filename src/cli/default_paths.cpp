@@ -3,6 +3,7 @@
 
 #include "cli/cli_context.hpp"
 #include "host/fs.hpp"
+#include "host/utf8_path.hpp"
 
 #include <filesystem>
 
@@ -10,15 +11,18 @@ namespace diskorra::cli {
 
 namespace {
 
-// name placed in the directory that holds path, keeping a relative path relative.
+// name in place of path's last component; what comes before it stays as it was
+// written, relative or absolute, with the user's own separators.
 std::string beside(const std::string& path, const std::string& name) {
-    std::string parent = fs::parentPath(path);
-    std::size_t end = path.find_last_not_of('/');
-    bool hasDirectoryPart = end != std::string::npos && path.find('/') < end;
-    if (!hasDirectoryPart) return name;
-    if (!parent.empty() && parent.back() == '/') return parent + name;
-    return fs::joinPath(parent, name);
+    std::size_t end = path.size();
+    while (end > 0 && fs::isSeparator(path[end - 1])) --end;
+    std::size_t start = end;
+    while (start > 0 && !fs::isSeparator(path[start - 1])) --start;
+    return path.substr(0, start) + name;
 }
+
+// baseName gives a root back whole ("/", "//"; on Windows "C:\\" or "C:"): it has no name to give an image.
+bool isRootName(const std::string& name) { return fs::toPath(name).relative_path().empty(); }
 
 } // namespace
 
@@ -35,10 +39,10 @@ std::string defaultImagePath(const std::string& contentRoot) {
     std::string name = fs::baseName(root);
     if (name == "." || name == "..") {
         // "dir/." or "..": the name is that of the directory the path resolves to.
-        root = std::filesystem::absolute(root).lexically_normal().string();
+        root = fs::fromPath(std::filesystem::absolute(fs::toPath(root)).lexically_normal());
         name = fs::baseName(root);
     }
-    if (name.empty() || name == "/" || name == "." || name == "..")
+    if (isRootName(name) || name == "." || name == "..")
         throw CliError("Cannot name an image after the directory " + contentRoot + "; give IMAGE");
     return beside(root, name + ".iso");
 }

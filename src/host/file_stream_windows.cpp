@@ -1,13 +1,18 @@
 // Windows file streams: CreateFileW with share mode 0 gives the exclusive open.
 // A read-ahead buffer absorbs the codec's tiny reads; writes go straight to
 // the file so a failure is seen by the write that caused it.
+// A replacing stream writes a temporary file beside its target and moves it
+// over the target on commit, so the old file stays whole until the new one is.
 #include "host/file_stream.hpp"
 
+#include "host/fs.hpp"
 #include "host/text_windows.hpp"
 #include "image/image_error.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace diskorra {
@@ -15,6 +20,7 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::size_t kLargestCall = 1u << 30; // one ReadFile/WriteFile moves at most a DWORD's worth
+constexpr std::size_t kMaxNameLength = 255; // UTF-16 units in one name on NTFS and FAT
 
 OVERLAPPED at(std::int64_t position) {
     OVERLAPPED o{};
@@ -23,7 +29,7 @@ OVERLAPPED at(std::int64_t position) {
     return o;
 }
 
-class WindowsFileStream final : public Stream {
+class WindowsFileStream : public Stream {
 public:
     WindowsFileStream(std::string path, HANDLE h) : path_(std::move(path)), file_(h) {}
 
@@ -113,6 +119,10 @@ public:
     const std::string& path() const override { return path_; }
     std::string lastError() const override { return lastError_; }
 
+protected:
+    HANDLE file() const { return file_.get(); }
+    void closeFile() { file_.reset(); }
+
 private:
     // One positioned read; 0 at the end of the file or on failure (noted in lastError_).
     std::size_t readAt(unsigned char* out, std::size_t count) {
@@ -139,9 +149,114 @@ private:
     std::string lastError_;
 };
 
+// Writes a temporary file in the target's directory; commit moves it over the
+// target, destruction without commit removes it.
+class ReplacingStream final : public WindowsFileStream {
+public:
+    ReplacingStream(std::string path, HANDLE file, std::wstring temp, std::wstring target, HANDLE heldTarget)
+        : WindowsFileStream(std::move(path), file), temp_(std::move(temp)), target_(std::move(target)),
+          heldTarget_(heldTarget) {}
+    ~ReplacingStream() override {
+        if (committed_) return;
+        closeFile();
+        ::DeleteFileW(temp_.c_str());
+    }
+
+    void commit() override {
+        if (committed_) return;
+        if (!::FlushFileBuffers(file()))
+            throw ImageError("Cannot write to file " + path() + ": " + win::errorText(::GetLastError()));
+        closeFile();
+        heldTarget_.reset();
+        // A read-only target refuses the move; only that bit is cleared, and a
+        // link is replaced itself, never what it points to.
+        const DWORD old = ::GetFileAttributesW(target_.c_str());
+        const bool clearReadOnly = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) &&
+                                   !(old & FILE_ATTRIBUTE_REPARSE_POINT);
+        if (clearReadOnly) ::SetFileAttributesW(target_.c_str(), old & ~DWORD(FILE_ATTRIBUTE_READONLY));
+        if (!::MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            const DWORD why = ::GetLastError();
+            if (clearReadOnly) ::SetFileAttributesW(target_.c_str(), old);
+            ::DeleteFileW(temp_.c_str());
+            committed_ = true; // nothing is left to remove
+            throw ImageError("Cannot create file " + path(), win::errorText(why));
+        }
+        committed_ = true;
+    }
+
+private:
+    std::wstring temp_;
+    std::wstring target_;
+    win::Handle heldTarget_; // the old file, held so that no one else opens it meanwhile
+    bool committed_ = false;
+};
+
+// A name no other file in the directory has, short enough for any target name
+// the directory can hold. No leading dot: Wine would show it hidden.
+std::wstring temporaryName(const std::wstring& targetName) {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned seed = std::random_device{}();
+    constexpr std::size_t kKeep = 200; // of the 255 a name may have, leaving room for the suffix
+    std::wstring name = targetName.substr(0, kKeep) + L".";
+    unsigned value = seed ^ (unsigned(::GetCurrentProcessId()) << 16) ^ (counter++ * 2654435761u);
+    for (int i = 0; i < 8; ++i, value /= 36) name += L"0123456789abcdefghijklmnopqrstuvwxyz"[value % 36];
+    return name + L".part";
+}
+
+std::unique_ptr<Stream> openReplacing(const std::string& path) {
+    const std::string failure = "Cannot create file " + path;
+    const std::string name = fs::baseName(path);
+    if (name.empty() || name == "." || name == ".." || fs::isSeparator(name.back()))
+        throw ImageError(failure, "it names a directory");
+    const std::wstring target = win::apiPath(path);
+    const std::wstring dir = win::apiPath(fs::parentPath(path));
+
+    // An existing file is held so that a stream of this program, which shares
+    // nothing, cannot open it meanwhile, and a file another opener has is not
+    // replaced under it. Plain readers still see the old file; delete sharing
+    // lets the move replace it at the end.
+    win::Handle held;
+    const DWORD existing = ::GetFileAttributesW(target.c_str());
+    if (existing == INVALID_FILE_ATTRIBUTES) {
+        // A name the directory cannot hold fails here, not at the move after all the work.
+        const DWORD why = ::GetLastError();
+        if (why != ERROR_FILE_NOT_FOUND) throw ImageError(failure, win::errorText(why));
+    } else {
+        if (existing & FILE_ATTRIBUTE_DIRECTORY) throw ImageError(failure, "it is a directory");
+        // Write access keeps a second replacing stream out; a read-only file grants only read.
+        const DWORD access = (existing & FILE_ATTRIBUTE_READONLY) ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+        held = win::Handle(::CreateFileW(target.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!held.valid()) {
+            const DWORD why = ::GetLastError();
+            throw ImageError(failure, why == ERROR_SHARING_VIOLATION ? "it is in use" : win::errorText(why));
+        }
+    }
+
+    const auto wideName = win::wideFromUtf8(name);
+    if (!wideName) throw ImageError(failure, "the name is not valid UTF-8");
+    // The temporary name is shortened; a name no directory can hold must fail now, not at the move.
+    if (wideName->size() > kMaxNameLength) throw ImageError(failure, win::errorText(ERROR_FILENAME_EXCED_RANGE));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::wstring temp = dir;
+        if (!temp.empty() && temp.back() != L'\\' && temp.back() != L'/') temp += L'\\';
+        temp += temporaryName(*wideName);
+        HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD why = ::GetLastError();
+            if (why == ERROR_FILE_EXISTS) continue;
+            throw ImageError(failure, win::errorText(why));
+        }
+        return std::make_unique<ReplacingStream>(path, h, std::move(temp), target, held.release());
+    }
+    throw ImageError(failure, "no free temporary name beside it");
+}
+
 } // namespace
 
 std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
+    if (mode == OpenMode::Replace) return openReplacing(path);
     const std::string failure = (mode == OpenMode::Create ? "Cannot create file " : "Cannot open file ") + path;
     DWORD access = GENERIC_WRITE;
     DWORD disposition = OPEN_EXISTING;
@@ -149,12 +264,17 @@ std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
     case OpenMode::Create: disposition = CREATE_ALWAYS; break;
     case OpenMode::Read: access = GENERIC_READ; break;
     case OpenMode::Write: break;
+    case OpenMode::Replace: break;
     }
     // Share mode 0: while the stream lives, no other opener, this process included, gets the file.
     win::Handle h(::CreateFileW(win::apiPath(path).c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                                 nullptr));
+    if (!h.valid()) {
+        const DWORD why = ::GetLastError();
+        throw ImageError(failure, why == ERROR_SHARING_VIOLATION ? "it is in use" : win::errorText(why));
+    }
     // Only files on disk are streams: a reserved name such as NUL or CON opens a device.
-    if (!h.valid() || ::GetFileType(h.get()) != FILE_TYPE_DISK) throw ImageError(failure);
+    if (::GetFileType(h.get()) != FILE_TYPE_DISK) throw ImageError(failure, "not a regular file");
     return std::make_unique<WindowsFileStream>(path, h.release());
 }
 

@@ -94,18 +94,6 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string& r) { writeFile(r + "/\xE6\x97\xA5\xE6\x9C\xAC.txt", "x"); },
                     {"\xE6\x97\xA5\xE6\x9C\xAC.txt"}},
         RefusalCase{"a file of 4 GiB", [](const std::string& r) { makeSparse(r + "/big", 1ull << 32); }, {"big"}},
-        RefusalCase{"names equal but for case",
-                    [](const std::string& r) {
-                        writeFile(r + "/Readme", "1");
-                        writeFile(r + "/README", "2");
-                    },
-                    {"Readme", "README"}},
-        RefusalCase{"accented names equal but for case",
-                    [](const std::string& r) {
-                        makeDirs(r + "/d/\xC3\xA9");
-                        writeFile(r + "/d/\xC3\x89", "");
-                    },
-                    {"d/\xC3\xA9", "d/\xC3\x89"}},
         RefusalCase{"an entry beyond a link's reach",
                     [](const std::string& r) {
                         makeDirs(r + "/full");
@@ -124,10 +112,23 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 #ifndef _WIN32
-// FIFOs, sockets, symbolic links, and names Windows cannot hold.
+// FIFOs, sockets, symbolic links, names Windows cannot hold, and names a
+// case-insensitive file system takes for one.
 INSTANTIATE_TEST_SUITE_P(
     Posix, Refusals,
     ::testing::Values(
+        RefusalCase{"names equal but for case",
+                    [](const std::string& r) {
+                        writeFile(r + "/Readme", "1");
+                        writeFile(r + "/README", "2");
+                    },
+                    {"Readme", "README"}},
+        RefusalCase{"accented names equal but for case",
+                    [](const std::string& r) {
+                        makeDirs(r + "/d/\xC3\xA9");
+                        writeFile(r + "/d/\xC3\x89", "");
+                    },
+                    {"d/\xC3\xA9", "d/\xC3\x89"}},
         RefusalCase{"a backslash in a name", [](const std::string& r) { writeFile(r + "/a\\b", ""); }, {"a\\b"}},
         RefusalCase{"a colon in a directory name",
                     [](const std::string& r) { makeDirs(r + "/x/c:d"); },

@@ -41,9 +41,9 @@ TEST(ReportSequence, SmallBuildCallByCall) {
         "max 0",
         "position 0",
         "position 0", // after the one short chunk: 0 whole chunks, a multiple of 20
-        "status Processing Directory \"" + root + "/d\".",
+        "status Processing Directory \"" + native(root + "/d") + "\".",
         "refresh",
-        "log ==> createISO: Processing \"" + root + "/d\"",
+        "log ==> createISO: Processing \"" + native(root + "/d") + "\"",
         "detail Injecting File \"e\".",
         "refresh",
         "log ==> createISO: Writing File \"e\"", // empty: no progress at all

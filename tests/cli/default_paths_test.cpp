@@ -66,7 +66,7 @@ TEST(DefaultPaths, DotAndDotDotAreNamedAfterTheDirectoryTheyStandFor) {
     };
     for (const PathCase& c : cases) {
         std::string expected = fs::currentDirectory();
-        expected = expected.substr(0, expected.size() - std::string("outer/content").size()) + c.expected;
+        expected = expected.substr(0, expected.size() - std::string("outer/content").size()) + test::native(c.expected);
         EXPECT_EQ(defaultImagePath(c.given), expected) << c.given;
     }
 }

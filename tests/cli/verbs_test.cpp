@@ -369,7 +369,9 @@ TEST(CliList, ControlCharactersInNamesCannotBreakLinesOrDriveTheTerminal) {
     EXPECT_EQ(lines(r.out), expected);
 }
 
-TEST(CliExtract, ControlCharactersInNamesLeaveTheProgressLineOneLine) {
+#ifndef _WIN32
+// Windows file names cannot hold control characters.
+TEST(PosixCliExtract, ControlCharactersInNamesLeaveTheProgressLineOneLine) {
     TempDir temp;
     const std::string image = temp / "odd.iso";
     makeImage({fileNode("two\nlines", "1"), fileNode("esc\x1b[2J", "22")}).writeTo(image);
@@ -380,6 +382,7 @@ TEST(CliExtract, ControlCharactersInNamesLeaveTheProgressLineOneLine) {
     EXPECT_EQ(screenLines(r.err), std::vector<std::string>{""}) << "the line is blanked at the end";
     EXPECT_EQ(readFile(temp / "out/esc\x1b[2J"), "22") << "the file keeps its real name";
 }
+#endif
 
 TEST(CliFailures, ControlCharactersInAFailedPathAreShownAsQuestionMarks) {
     TempDir temp;

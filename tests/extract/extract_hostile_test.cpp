@@ -185,7 +185,7 @@ TEST(ExtractWrites, ShortWriteEndsWithAnErrorNamingTheFile) {
         extractISO(dir / "img.iso", dir / "out", sink, failingOpener(budget), failing);
         FAIL() << "a short write was reported as success";
     } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot write to file " + (dir / "out") + "/big: No space left on device");
+        EXPECT_EQ(std::string(e.what()), "Cannot write to file " + (dir / "out/big") + ": No space left on device");
     }
     EXPECT_EQ(budget->openStreams, 0) << "every stream is closed";
     EXPECT_EQ(readFile(dir / "out/first"), "1");

@@ -50,7 +50,7 @@ TEST(ExtractReport, ChainImageGivesTheExactCallSequence) {
                              p + "Extracting \"a.txt\"", "max 0", "position 0", p + "Extract Back at = 540692",
                              p + "Next File @ 540692"});
     entryTrace(want, 0, 10, 266 * 2048, 20, 0x11, "sub");
-    want.insert(want.end(), {p + "Starting Recursion to :" + target + "/sub", p + "==> Start :544768", p + "==> Size  :20",
+    want.insert(want.end(), {p + "Starting Recursion to :" + native(target + "/sub"), p + "==> Start :544768", p + "==> Size  :20",
                              "status Extracting Files from XBox ISO...", p + "Entry @ 544768"});
     entryTrace(want, 0, 0, 267 * 2048, 3, 0x01, "x.bin");
     want.insert(want.end(), {p + "Extract OldPos = 544788", "detail Extracting \"x.bin\".", "refresh",

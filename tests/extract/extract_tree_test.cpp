@@ -213,7 +213,9 @@ TEST(ExtractTarget, ImageIsReleasedOnSuccessAndOnFailure) {
         FAIL() << "extraction into a missing directory succeeded";
     } catch (const ImageError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open directory " + (dir / "missing"));
+#ifndef _WIN32
         EXPECT_EQ(e.reason(), "No such file or directory");
+#endif
     }
     EXPECT_NO_THROW(openFileStream(dir / "img.iso", OpenMode::Write));
     // An image held by someone else cannot be opened.

@@ -156,9 +156,10 @@ TEST(BuildFaults, SourceHeldByAnotherOpenerEndsTheBuild) {
     }
 }
 
+#ifndef _WIN32
 // A source that shrinks while it is copied would leave an entry recording more
-// data than the image holds.
-TEST(BuildFaults, SourceShrinkingDuringTheCopyEndsTheBuild) {
+// data than the image holds. (A Windows file held without sharing cannot shrink.)
+TEST(PosixBuildFaults, SourceShrinkingDuringTheCopyEndsTheBuild) {
     TempDir dir;
     writeContent(dir);
     // Larger than any read-ahead, so the cut is seen by a later read.
@@ -190,6 +191,7 @@ TEST(BuildFaults, SourceShrinkingDuringTheCopyEndsTheBuild) {
         EXPECT_NE(std::string(e.what()).find(victim), std::string::npos) << e.what();
     }
 }
+#endif
 
 } // namespace
 } // namespace diskorra::test

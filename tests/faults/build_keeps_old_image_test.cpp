@@ -49,7 +49,7 @@ const FailedBuild kFailedBuilds[] = {
     {"a source that becomes unreadable",
      [](const std::string& root) -> StreamOpener {
          return [root](const std::string& path, OpenMode mode) {
-             if (path == root + "/sub/b.bin") stdfs::remove(path);
+             if (path == native(root + "/sub/b.bin")) stdfs::remove(path);
              return openFileStream(path, mode);
          };
      }},

@@ -41,7 +41,7 @@ TEST_P(UnmakeableEntries, EndTheExtractionWithAnErrorNamingThem) {
         bool extracted = extractISO(image, dir / "out", sink);
         ADD_FAILURE() << "the extraction reported no failure, returning " << extracted;
     } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()), GetParam().expected + (dir / "out/") + GetParam().refused);
+        EXPECT_EQ(std::string(e.what()), GetParam().expected + native((dir / "out/") + GetParam().refused));
     }
 }
 

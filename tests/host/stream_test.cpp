@@ -149,7 +149,12 @@ TEST(FileStream, ReplaceFailuresNameTheTargetAndGiveTheReason) {
             ADD_FAILURE() << "opened";
         } catch (const ImageError& e) {
             EXPECT_EQ(std::string(e.what()), "Cannot create file " + c.path);
+#ifdef _WIN32
+            // The system's words for these differ between Windows releases and Wine.
+            EXPECT_FALSE(e.reason().empty());
+#else
             EXPECT_EQ(e.reason(), c.reason);
+#endif
         }
     }
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"a-directory"});

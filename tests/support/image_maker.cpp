@@ -1,6 +1,7 @@
 #include "support/image_maker.hpp"
 
 #include "image/cp1252.hpp"
+#include "host/utf8_path.hpp"
 #include "image/format.hpp"
 #include "support/temp_dir.hpp"
 
@@ -156,12 +157,12 @@ private:
 
 Node readNode(const stdfs::path& p) {
     Node n;
-    n.name = p.filename().string();
+    n.name = fs::fromPath(p.filename());
     if (stdfs::is_directory(p)) {
         n.directory = true;
-        n.children = readTree(p.string());
+        n.children = readTree(fs::fromPath(p));
     } else {
-        n.data = readFile(p.string());
+        n.data = readFile(fs::fromPath(p));
     }
     return n;
 }
@@ -207,7 +208,7 @@ void MadeImage::putU32(std::int64_t at, std::uint32_t value) {
 }
 
 void MadeImage::writeTo(const std::string& path, std::int64_t partitionOffset) const {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(fs::toPath(path), std::ios::binary | std::ios::trunc);
     out.seekp(partitionOffset);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     if (!out) throw std::runtime_error("cannot write image fixture " + path);
@@ -248,7 +249,7 @@ void writeTree(const std::string& dir, const std::vector<Node>& root) {
 
 std::vector<Node> readTree(const std::string& dir) {
     std::vector<Node> nodes;
-    for (const auto& e : stdfs::directory_iterator(dir)) nodes.push_back(readNode(e.path()));
+    for (const auto& e : stdfs::directory_iterator(fs::toPath(dir))) nodes.push_back(readNode(e.path()));
     std::sort(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) { return a.name < b.name; });
     return nodes;
 }
