@@ -21,7 +21,7 @@ DISKORRA_TEST_PACKAGES=(
 # What scripts/windows.sh needs to cross-build for Windows and run the tests
 # under Wine; GoogleTest is built from the sources the googletest package holds.
 DISKORRA_WINDOWS_PACKAGES=(
-  cmake ninja-build libcli11-dev googletest
+  cmake ninja-build pkg-config libcli11-dev googletest
   g++-mingw-w64-x86-64-posix mingw-w64 wine64 wine
   dpkg-dev   # apt-get source unpacks with dpkg-source
 )

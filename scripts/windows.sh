@@ -23,6 +23,39 @@ if [ ! -f "$prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --install "$deps/googletest" >/dev/null
 fi
 
+# LZ4 has no Windows package: it is built from Debian's source package, fetched
+# with apt-get source from the mirror the machine already uses (a deb-src line
+# beside its deb line is added when there is none).
+add_source_line() {
+  local sources=/etc/apt/sources.list.d/diskorra-deb-src.sources
+  [ -f "$sources" ] && return 0
+  local from
+  from="$(grep -l '^Types: deb$' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1 || true)"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  if [ -n "$from" ]; then
+    sed 's/^Types: deb$/Types: deb-src/' "$from" | $sudo tee "$sources" >/dev/null
+  else
+    grep -h '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | $sudo tee "${sources%.sources}.list" >/dev/null
+    $sudo touch "$sources"
+  fi
+  $sudo apt-get update -qq
+}
+if [ ! -f "$prefix/lib/pkgconfig/liblz4.pc" ]; then
+  if ! apt-get source --print-uris lz4 >/dev/null 2>&1; then add_source_line; fi
+  rm -rf "$deps/lz4-source" && mkdir -p "$deps/lz4-source"
+  (cd "$deps/lz4-source" && apt-get source -qq lz4 2>/dev/null)
+  lz4_dir="$(find "$deps/lz4-source" -mindepth 1 -maxdepth 1 -type d -name 'lz4-*' | head -n 1)"
+  cmake -S "$lz4_dir/build/cmake" -B "$deps/lz4" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON \
+    -DLZ4_BUILD_CLI=OFF -DLZ4_BUILD_LEGACY_LZ4C=OFF >/dev/null
+  cmake --build "$deps/lz4" -j "$jobs"
+  cmake --install "$deps/lz4" >/dev/null
+fi
+# pkg-config looks only at the libraries built for Windows.
+export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
+export PKG_CONFIG_PATH=""
+
 # CLI11 is header-only; its Debian config would add /usr/include, and with it the
 # host's C library headers, to the cross build. Only its own folder is offered.
 if [ ! -f "$prefix/lib/cmake/CLI11/CLI11Config.cmake" ]; then

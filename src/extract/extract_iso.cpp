@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace diskorra {
@@ -78,6 +79,7 @@ private:
     // is ever looked at again, so only its right offset is kept; EntryCount counts them all.
     std::uint32_t lastRightOffset_ = 0;
     std::uint64_t EntryCount = 0;
+    bool skippedDirectory_ = false; // enterDirectory refused the directory leaveDirectory is about to close
     std::vector<unsigned char> buffer_;
 };
 
@@ -101,8 +103,12 @@ void Extraction::onEntry(const WalkEntry& entry) {
 
 bool Extraction::enterDirectory(const WalkEntry& e) {
     // A directory the host refuses (a name too long once in UTF-8, a file or a link in
-    // the way) would otherwise be missing from an extraction reported as done. A
-    // directory's read-only bit is not applied: on Windows it does not stop changes inside.
+    // the way) would otherwise be missing from an extraction reported as done.
+    if (fs::hostReservesName(e.hostName)) {
+        log("Skipped, the name is reserved by the host system");
+        skippedDirectory_ = true;
+        return false;
+    }
     TargetDirectory sub = dirs_.back().enter(e.hostName);
     if (e.hasTable) {
         log("Starting Recursion to :" + sub.path());
@@ -114,6 +120,8 @@ bool Extraction::enterDirectory(const WalkEntry& e) {
 }
 
 void Extraction::leaveDirectory(const WalkEntry& e) {
+    if (std::exchange(skippedDirectory_, false)) return;
+    dirs_.back().applyAttributes(e.record.FileAttribute | fmt::kAttrDirectory);
     dirs_.pop_back();
     log("Back at :" + dirs_.back().path() + " @ " + std::to_string(e.endPosition));
 }
@@ -125,6 +133,10 @@ void Extraction::onFile(const WalkEntry& e) {
     sink_.setDetail("Extracting \"" + name + "\".");
     sink_.refresh();
     log("Extracting \"" + name + "\"");
+    if (fs::hostReservesName(name)) {
+        log("Skipped, the name is reserved by the host system");
+        return;
+    }
 
     // Written under a temporary name: a failure removes it and leaves the old file as it was.
     std::unique_ptr<Stream> out = dirs_.back().createFile(name, e.record.FileAttribute);

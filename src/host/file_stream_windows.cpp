@@ -6,7 +6,7 @@
 #include "host/file_stream.hpp"
 
 #include "host/fs.hpp"
-#include "host/text_windows.hpp"
+#include "host/files_windows.hpp"
 #include "image/image_error.hpp"
 
 #include <algorithm>
@@ -153,9 +153,9 @@ private:
 // target, destruction without commit removes it.
 class ReplacingStream final : public WindowsFileStream {
 public:
-    ReplacingStream(std::string path, HANDLE file, std::wstring temp, std::wstring target, HANDLE heldTarget)
+    ReplacingStream(std::string path, HANDLE file, std::wstring temp, std::wstring target, win::ReplaceOptions options)
         : WindowsFileStream(std::move(path), file), temp_(std::move(temp)), target_(std::move(target)),
-          heldTarget_(heldTarget) {}
+          options_(std::move(options)) {}
     ~ReplacingStream() override {
         if (committed_) return;
         closeFile();
@@ -164,10 +164,12 @@ public:
 
     void commit() override {
         if (committed_) return;
-        if (!::FlushFileBuffers(file()))
+        if (options_.flushToDisk && !::FlushFileBuffers(file()))
             throw ImageError("Cannot write to file " + path() + ": " + win::errorText(::GetLastError()));
+        if (options_.attributes) applyAttributes(*options_.attributes);
+        if (options_.beforeMove) options_.beforeMove(file());
         closeFile();
-        heldTarget_.reset();
+        options_.heldTarget.reset();
         // A read-only target refuses the move; only that bit is cleared, and a
         // link is replaced itself, never what it points to.
         const DWORD old = ::GetFileAttributesW(target_.c_str());
@@ -185,9 +187,19 @@ public:
     }
 
 private:
+    // Read-only, hidden, system and archive as the image has them; none at all is "normal".
+    void applyAttributes(std::uint8_t attributes) {
+        constexpr DWORD kSettable =
+            FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+        FILE_BASIC_INFO info{};
+        info.FileAttributes = attributes & kSettable ? attributes & kSettable : FILE_ATTRIBUTE_NORMAL;
+        if (!::SetFileInformationByHandle(file(), FileBasicInfo, &info, sizeof info))
+            throw ImageError("Cannot set the attributes of file " + path(), win::errorText(::GetLastError()));
+    }
+
     std::wstring temp_;
     std::wstring target_;
-    win::Handle heldTarget_; // the old file, held so that no one else opens it meanwhile
+    win::ReplaceOptions options_;
     bool committed_ = false;
 };
 
@@ -203,13 +215,42 @@ std::wstring temporaryName(const std::wstring& targetName) {
     return name + L".part";
 }
 
+std::wstring inDirectory(const std::wstring& dir, const std::wstring& name) {
+    std::wstring path = dir;
+    if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
+    return path + name;
+}
+
+} // namespace
+
+std::unique_ptr<Stream> win::createReplacing(const std::string& displayPath, const std::wstring& dir,
+                                             const std::wstring& name, ReplaceOptions options) {
+    const std::string failure = "Cannot create file " + displayPath;
+    // The temporary name is shortened; a name no directory can hold must fail now, not at the move.
+    if (name.size() > kMaxNameLength) throw ImageError(failure, win::errorText(ERROR_FILENAME_EXCED_RANGE));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::wstring temp = inDirectory(dir, temporaryName(name));
+        HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD why = ::GetLastError();
+            if (why == ERROR_FILE_EXISTS) continue;
+            throw ImageError(failure, win::errorText(why));
+        }
+        return std::make_unique<ReplacingStream>(displayPath, h, std::move(temp), inDirectory(dir, name),
+                                                 std::move(options));
+    }
+    throw ImageError(failure, "no free temporary name beside it");
+}
+
+namespace {
+
 std::unique_ptr<Stream> openReplacing(const std::string& path) {
     const std::string failure = "Cannot create file " + path;
     const std::string name = fs::baseName(path);
     if (name.empty() || name == "." || name == ".." || fs::isSeparator(name.back()))
         throw ImageError(failure, "it names a directory");
     const std::wstring target = win::apiPath(path);
-    const std::wstring dir = win::apiPath(fs::parentPath(path));
 
     // An existing file is held so that a stream of this program, which shares
     // nothing, cannot open it meanwhile, and a file another opener has is not
@@ -235,22 +276,9 @@ std::unique_ptr<Stream> openReplacing(const std::string& path) {
 
     const auto wideName = win::wideFromUtf8(name);
     if (!wideName) throw ImageError(failure, "the name is not valid UTF-8");
-    // The temporary name is shortened; a name no directory can hold must fail now, not at the move.
-    if (wideName->size() > kMaxNameLength) throw ImageError(failure, win::errorText(ERROR_FILENAME_EXCED_RANGE));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring temp = dir;
-        if (!temp.empty() && temp.back() != L'\\' && temp.back() != L'/') temp += L'\\';
-        temp += temporaryName(*wideName);
-        HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            const DWORD why = ::GetLastError();
-            if (why == ERROR_FILE_EXISTS) continue;
-            throw ImageError(failure, win::errorText(why));
-        }
-        return std::make_unique<ReplacingStream>(path, h, std::move(temp), target, held.release());
-    }
-    throw ImageError(failure, "no free temporary name beside it");
+    win::ReplaceOptions options;
+    options.heldTarget = std::move(held);
+    return win::createReplacing(path, win::apiPath(fs::parentPath(path)), *wideName, std::move(options));
 }
 
 } // namespace

@@ -55,6 +55,11 @@ std::optional<FileId> fileId(const std::string& path);
 std::string hostNameFromImage(std::string_view imageName);
 std::optional<std::string> imageNameFromHost(std::string_view hostName);
 
+// Names the host keeps for itself, which a file created under them would not
+// get: on Windows the device names (CON, NUL, COM1, ..., with or without an
+// extension) and names ending in a dot or a space. None on POSIX.
+bool hostReservesName(const std::string& name);
+
 // Bytes an unprivileged user may still write on the file system holding path; nullopt when unknown.
 std::optional<std::int64_t> freeSpace(const std::string& path);
 

@@ -84,6 +84,8 @@ std::string hostNameFromImage(std::string_view imageName) { return cp1252ToUtf8(
 
 std::optional<std::string> imageNameFromHost(std::string_view hostName) { return utf8ToCp1252(hostName); }
 
+bool hostReservesName(const std::string&) { return false; }
+
 std::optional<std::int64_t> freeSpace(const std::string& path) {
     struct statvfs st {};
     if (::statvfs(path.c_str(), &st) != 0) return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include "host/text_windows.hpp"
 
+#include <cctype>
 #include <cwchar>
 #include <iterator>
 
@@ -127,6 +128,31 @@ std::optional<std::string> imageNameFromHost(std::string_view hostName) {
                           nullptr, &substituted);
     if (substituted) return std::nullopt;
     return bytes;
+}
+
+bool hostReservesName(const std::string& name) {
+    if (name.empty()) return false;
+    if (name.back() == '.' || name.back() == ' ') return true;
+    // The device name counts up to the first dot, in any case, trailing spaces ignored.
+    std::string stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (char& c : stem) c = char(std::toupper(static_cast<unsigned char>(c)));
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* device : kDevices)
+        if (stem == device) return true;
+    // COM1..COM9, LPT1..LPT9, and the superscript digits Windows also takes for them.
+    if (stem.size() >= 4 && (stem.starts_with("COM") || stem.starts_with("LPT"))) {
+        const std::string digit = stem.substr(3);
+        if (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') return true;
+        if (digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3") return true;
+    }
+    return false;
+}
+
+std::optional<std::int64_t> freeSpace(const std::string& path) {
+    ULARGE_INTEGER available{};
+    if (!::GetDiskFreeSpaceExW(win::apiPath(path).c_str(), &available, nullptr, nullptr)) return std::nullopt;
+    return std::int64_t(available.QuadPart);
 }
 
 std::string currentDirectory() {

@@ -33,6 +33,13 @@ public:
     // file system ignores case).
     TargetDirectory enter(const std::string& name);
 
+    // The image's attribute byte for this directory, applied once its contents
+    // are in place, since a read-only directory could keep them out. On POSIX
+    // a directory's bits are left as they are: a read-only directory does not
+    // stop changes inside it on Windows, so nothing there says to lock it.
+    // A failure is ignored, as for every attribute.
+    void applyAttributes(std::uint8_t attributes);
+
     // A new file that replaces name when committed, with the attribute byte
     // applied through the open file first; dropped uncommitted, it is removed
     // and whatever had the name is left as it was. Commit throws, keeping the

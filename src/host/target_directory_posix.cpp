@@ -74,6 +74,8 @@ TargetDirectory TargetDirectory::enter(const std::string& name) {
     return TargetDirectory(std::move(child));
 }
 
+void TargetDirectory::applyAttributes(std::uint8_t) {}
+
 std::unique_ptr<Stream> TargetDirectory::createFile(const std::string& name, std::uint8_t attributes) {
     const std::string path = fs::joinPath(state_->path, name);
     posix::Descriptor dir(::dup(state_->fd.get()));

@@ -1,0 +1,110 @@
+// Extraction on Windows: the image's attribute bytes on every file and
+// directory, re-extraction over read-only files, names Windows reserves, and
+// paths longer than MAX_PATH.
+#include "extract/extract_iso.hpp"
+#include "host/file_stream.hpp"
+#include "host/text_windows.hpp"
+#include "support/image_maker.hpp"
+#include "support/recording_sink.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace diskorra {
+namespace {
+
+using namespace test;
+
+constexpr DWORD kImageBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+DWORD attributesOf(const std::string& path) { return ::GetFileAttributesW(win::apiPath(path).c_str()); }
+
+// The whole file through the host layer, which reaches paths of any length.
+std::string contentsOf(const std::string& path) {
+    auto s = openFileStream(path, OpenMode::Read);
+    std::string bytes(std::size_t(s->size()), '\0');
+    EXPECT_EQ(s->read(bytes.data(), bytes.size()), bytes.size());
+    return bytes;
+}
+
+TEST(WindowsExtract, EntriesCarryTheReadOnlyHiddenAndSystemBitsOfTheImage) {
+    struct Case {
+        const char* name;
+        std::uint8_t attributes;
+        bool directory;
+    };
+    const Case cases[] = {
+        {"plain", 0x20, false},      {"read-only", 0x21, false}, {"hidden", 0x22, false},
+        {"system", 0x24, false},     {"all three", 0x27, false}, {"read-only dir", 0x11, true},
+        {"hidden dir", 0x12, true},  {"system dir", 0x14, true},
+    };
+    std::vector<Node> root;
+    for (const Case& c : cases)
+        root.push_back(c.directory ? dirNode(c.name, {fileNode("inside", "i", 0x21)}, c.attributes)
+                                   : fileNode(c.name, "data", c.attributes));
+    TempDir dir;
+    makeImage(root).writeTo(dir / "img.iso");
+    makeDirs(dir / "out");
+    NullReportSink sink;
+    ASSERT_TRUE(extractISO(dir / "img.iso", dir / "out", sink));
+    for (const Case& c : cases) {
+        const DWORD got = attributesOf(dir / "out" + "\\" + c.name);
+        ASSERT_NE(got, INVALID_FILE_ATTRIBUTES) << c.name;
+        EXPECT_EQ(got & kImageBits, c.attributes & kImageBits) << c.name;
+        EXPECT_EQ((got & FILE_ATTRIBUTE_DIRECTORY) != 0, c.directory) << c.name;
+        // A read-only directory gets its bit only after its contents are in.
+        if (c.directory) {
+            EXPECT_EQ(contentsOf(dir / "out" + "\\" + c.name + "\\inside"), "i") << c.name;
+        }
+    }
+}
+
+TEST(WindowsExtract, ASecondExtractionReplacesTheReadOnlyFilesOfTheFirst) {
+    TempDir dir;
+    makeImage({fileNode("a.txt", "first", 0x21), dirNode("d", {fileNode("b.txt", "first b", 0x27)}, 0x11)})
+        .writeTo(dir / "one.iso");
+    makeImage({fileNode("a.txt", "second", 0x21), dirNode("d", {fileNode("b.txt", "second b", 0x21)}, 0x11)})
+        .writeTo(dir / "two.iso");
+    makeDirs(dir / "out");
+    NullReportSink sink;
+    ASSERT_TRUE(extractISO(dir / "one.iso", dir / "out", sink));
+    ASSERT_TRUE(extractISO(dir / "two.iso", dir / "out", sink));
+    EXPECT_EQ(contentsOf(dir / "out/a.txt"), "second");
+    EXPECT_EQ(contentsOf(dir / "out/d/b.txt"), "second b");
+    EXPECT_EQ(attributesOf(dir / "out/d/b.txt") & kImageBits, DWORD(FILE_ATTRIBUTE_READONLY))
+        << "the new file has the new image's bits";
+}
+
+TEST(WindowsExtract, NamesWindowsReservesAreSkippedWithATraceLine) {
+    const char* const reserved[] = {"CON", "nul.txt", "Com1", "lpt9.log", "AUX", "name.", "name "};
+    std::vector<Node> root{fileNode("kept.txt", "k"), fileNode("console", "c")};
+    for (const char* name : reserved) root.push_back(fileNode(name, "x"));
+    root.push_back(dirNode("PRN", {fileNode("inside", "i")}));
+    TempDir dir;
+    makeImage(root).writeTo(dir / "img.iso");
+    makeDirs(dir / "out");
+    RecordingSink sink;
+    ASSERT_TRUE(extractISO(dir / "img.iso", dir / "out", sink));
+    EXPECT_EQ(readTree(dir / "out"), normalised({fileNode("console", "c"), fileNode("kept.txt", "k")}));
+    const auto skips = std::count(sink.calls.begin(), sink.calls.end(),
+                                  "log ==> processRoot: Skipped, the name is reserved by the host system");
+    EXPECT_EQ(skips, std::ptrdiff_t(std::size(reserved) + 1));
+}
+
+TEST(WindowsExtract, PathsLongerThanMaxPathAreExtracted) {
+    const std::string longName(120, 'n');
+    TempDir dir;
+    makeImage({dirNode(longName, {dirNode(longName, {dirNode(longName, {fileNode(longName + ".bin", "deep")})})})})
+        .writeTo(dir / "img.iso");
+    makeDirs(dir / "out");
+    NullReportSink sink;
+    ASSERT_TRUE(extractISO(dir / "img.iso", dir / "out", sink));
+    const std::string file = dir / ("out/" + longName + "/" + longName + "/" + longName + "/" + longName + ".bin");
+    ASSERT_GT(file.size(), std::size_t(MAX_PATH));
+    EXPECT_EQ(contentsOf(file), "deep");
+}
+
+} // namespace
+} // namespace diskorra
