@@ -23,6 +23,7 @@ DISKORRA_TEST_PACKAGES=(
 DISKORRA_WINDOWS_PACKAGES=(
   cmake ninja-build pkg-config libcli11-dev googletest
   g++-mingw-w64-x86-64-posix mingw-w64 wine64 wine
+  libz-mingw-w64-dev   # CRC-32 for the digests; bcrypt has the others
   dpkg-dev   # apt-get source unpacks with dpkg-source
 )
 

@@ -4,10 +4,11 @@
 
 namespace diskorra::cli {
 
-// SIGINT and SIGTERM set the flag instead of ending the program, so the
-// operation can stop at its next block and remove its temporary files; a
-// second signal ends the program at once, as without the handlers. Also lets
-// through those signals when the parent left them blocked.
+// SIGINT and SIGTERM (on Windows Ctrl-C, Ctrl-Break and closing the console)
+// set the flag instead of ending the program, so the operation can stop at its
+// next block and remove its temporary files; a second signal ends the program
+// at once, as without the handlers. Also lets through those signals when the
+// parent left them blocked (or, on Windows, Ctrl-C ignored).
 void installInterruptHandlers();
 
 // Whether a signal asked the running operation to stop.

@@ -48,14 +48,6 @@ private:
 
 } // namespace
 
-std::optional<DigestAlgorithm> digestAlgorithmNamed(std::string_view name) {
-    if (name == "crc32") return DigestAlgorithm::Crc32;
-    if (name == "md5") return DigestAlgorithm::Md5;
-    if (name == "sha1") return DigestAlgorithm::Sha1;
-    if (name == "sha256") return DigestAlgorithm::Sha256;
-    return std::nullopt;
-}
-
 std::unique_ptr<Digest> makeDigest(DigestAlgorithm algorithm) { return std::make_unique<RhashDigest>(rhashId(algorithm)); }
 
 } // namespace diskorra

@@ -33,6 +33,7 @@ public:
         if (valid()) ::CloseHandle(h_);
     }
     Handle(const Handle&) = delete;
+    Handle(Handle&& other) noexcept : h_(other.release()) {}
     Handle& operator=(const Handle&) = delete;
     Handle& operator=(Handle&& other) noexcept {
         if (this != &other) {

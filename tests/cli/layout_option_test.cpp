@@ -3,11 +3,11 @@
 #include "builder/create_iso.hpp"
 #include "cli_run.hpp"
 #include "support/image_maker.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 
 namespace diskorra::test {
@@ -20,8 +20,7 @@ std::vector<Node> smallTree() {
 
 // Two builds of one tree are byte-equal only with a fixed time.
 struct FixedBuildTime {
-    FixedBuildTime() { ::setenv("SOURCE_DATE_EPOCH", "1000000000", 1); }
-    ~FixedBuildTime() { ::unsetenv("SOURCE_DATE_EPOCH"); }
+    ScopedEnv epoch{"SOURCE_DATE_EPOCH", "1000000000"};
 };
 
 TEST(CliLayout, BuildWritesTheImageOfTheChosenLayout) {

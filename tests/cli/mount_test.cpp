@@ -7,14 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#ifdef DISKORRA_TEST_FUSE
 #include <chrono>
 #include <fcntl.h>
-#include <filesystem>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#endif
 
 namespace diskorra::test {
 namespace {
