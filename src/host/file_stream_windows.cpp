@@ -250,6 +250,10 @@ std::unique_ptr<Stream> openReplacing(const std::string& path) {
     const std::string name = fs::baseName(path);
     if (name.empty() || name == "." || name == ".." || fs::isSeparator(name.back()))
         throw ImageError(failure, "it names a directory");
+    const auto wideName = win::wideFromUtf8(name);
+    if (!wideName) throw ImageError(failure, "the name is not valid UTF-8");
+    // Said the same way on every Windows release, before the system's lookup could word it otherwise.
+    if (wideName->size() > kMaxNameLength) throw ImageError(failure, win::errorText(ERROR_FILENAME_EXCED_RANGE));
     const std::wstring target = win::apiPath(path);
 
     // An existing file is held so that a stream of this program, which shares
@@ -274,8 +278,6 @@ std::unique_ptr<Stream> openReplacing(const std::string& path) {
         }
     }
 
-    const auto wideName = win::wideFromUtf8(name);
-    if (!wideName) throw ImageError(failure, "the name is not valid UTF-8");
     win::ReplaceOptions options;
     options.heldTarget = std::move(held);
     return win::createReplacing(path, win::apiPath(fs::parentPath(path)), *wideName, std::move(options));

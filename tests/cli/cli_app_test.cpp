@@ -1,6 +1,7 @@
 // Command-line parsing, exit codes and how failures are reported.
 #include "cli_run.hpp"
 #include "host/fs.hpp"
+#include "support/host_reasons.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -152,8 +153,8 @@ TEST(CliFailures, HostFailuresCarryTheOperatingSystemsReason) {
         std::string message;
     } cases[] = {
         {{"build", temp / "content", temp / "no/dir/x.iso"},
-         "Cannot create file " + (temp / "no/dir/x.iso") + ": No such file or directory"},
-        {{"build", temp / "content", longName}, "Cannot create file " + longName + ": File name too long"},
+         "Cannot create file " + (temp / "no/dir/x.iso") + ": " + hostReason(HostFailure::NoSuchDirectory)},
+        {{"build", temp / "content", longName}, "Cannot create file " + longName + ": " + hostReason(HostFailure::NameTooLong)},
         {{"build", temp / "content", temp / "content/game.iso"},
          "Cannot open file " + (temp / "content/game.iso") + ": it is the target image, which lies in the content root"},
     };

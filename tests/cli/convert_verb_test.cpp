@@ -2,11 +2,13 @@
 // inputs with one failing, and its usage errors.
 #include "builder/create_iso.hpp"
 #include "cli_run.hpp"
+#include "host/fs.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace diskorra::test {
@@ -29,14 +31,15 @@ TEST(CliConvert, OutputNameAndKindFollowOptionsThenOutsExtension) {
         std::vector<std::string> args; // after the input; "@" is the temp dir
         const char* written;
         const char* magic; // first four bytes; "" for a plain image
+        const char* shown; // the output as the success line names it; "%" is the host's separator
     } cases[] = {
-        {{"--to", "cci"}, "game.cci", "CCIM"},
-        {{"--to", "CSO"}, "game.cso", "CISO"},
-        {{"-o", "@/out.cso"}, "out.cso", "CISO"},
-        {{"-o", "@/out.bin"}, "out.bin", ""},
-        {{"-o", "@/other.iso", "--level", "1"}, "other.iso", ""},
-        {{"--out-dir", "@/sub", "--to", "cci"}, "sub/game.cci", "CCIM"},
-        {{"--out-dir", "@/sub"}, "sub/game.iso", ""},
+        {{"--to", "cci"}, "game.cci", "CCIM", "@%game.cci"},
+        {{"--to", "CSO"}, "game.cso", "CISO", "@%game.cso"},
+        {{"-o", "@/out.cso"}, "out.cso", "CISO", "@/out.cso"},
+        {{"-o", "@/out.bin"}, "out.bin", "", "@/out.bin"},
+        {{"-o", "@/other.iso", "--level", "1"}, "other.iso", "", "@/other.iso"},
+        {{"--out-dir", "@/sub", "--to", "cci"}, "sub/game.cci", "CCIM", "@/sub%game.cci"},
+        {{"--out-dir", "@/sub"}, "sub/game.iso", "", "@/sub%game.iso"},
     };
     for (const Case& c : cases) {
         TempDir temp;
@@ -51,7 +54,9 @@ TEST(CliConvert, OutputNameAndKindFollowOptionsThenOutsExtension) {
             EXPECT_EQ(magicOf(temp / c.written), c.magic);
         else
             EXPECT_TRUE(readFile(temp / c.written) == readFile(image)) << c.written;
-        EXPECT_NE(r.out.find(c.written), std::string::npos) << r.out;
+        std::string shown = temp.path() + std::string(c.shown).substr(1);
+        std::replace(shown.begin(), shown.end(), '%', fs::separator());
+        EXPECT_NE(r.out.find(shown), std::string::npos) << shown << "\n" << r.out;
     }
 }
 

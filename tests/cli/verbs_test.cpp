@@ -5,6 +5,7 @@
 #include "extract/extract_iso.hpp"
 #include "host/fs.hpp"
 #include "support/container_writer.hpp"
+#include "support/host_reasons.hpp"
 #include "support/image_maker.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -208,7 +209,7 @@ TEST(CliBuild, FailuresOfTheBuilderExitWithOneAndItsText) {
     const std::string image = temp / "missing/dir/x.iso";
     CliResult r = runCliWith({"build", temp / "content", image});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "diskorra-cli: Cannot create file " + image + ": No such file or directory\n");
+    EXPECT_EQ(r.err, "diskorra-cli: Cannot create file " + image + ": " + hostReason(HostFailure::NoSuchDirectory) + "\n");
     EXPECT_EQ(r.out, "");
 }
 
@@ -319,7 +320,8 @@ TEST(CliProgress, AFailureClearsTheLineBeforeItsMessage) {
     CliResult r = runCliWith({"build", temp / "content", image}, cli::TerminalInfo{true, 80});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find('\r'), std::string::npos) << "the scan drew the line before the image was created";
-    const std::vector<std::string> expected = {"diskorra-cli: Cannot create file " + image + ": No such file or directory", ""};
+    const std::vector<std::string> expected = {
+        "diskorra-cli: Cannot create file " + image + ": " + hostReason(HostFailure::NoSuchDirectory), ""};
     EXPECT_EQ(screenLines(r.err), expected);
 }
 

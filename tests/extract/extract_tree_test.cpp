@@ -4,6 +4,7 @@
 #include "extract/extract_iso.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
+#include "support/host_reasons.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -213,9 +214,7 @@ TEST(ExtractTarget, ImageIsReleasedOnSuccessAndOnFailure) {
         FAIL() << "extraction into a missing directory succeeded";
     } catch (const ImageError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open directory " + (dir / "missing"));
-#ifndef _WIN32
-        EXPECT_EQ(e.reason(), "No such file or directory");
-#endif
+        EXPECT_EQ(e.reason(), hostReason(HostFailure::NoSuchFile));
     }
     EXPECT_NO_THROW(openFileStream(dir / "img.iso", OpenMode::Write));
     // An image held by someone else cannot be opened.

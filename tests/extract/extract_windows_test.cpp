@@ -21,6 +21,12 @@ constexpr DWORD kImageBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | F
 
 DWORD attributesOf(const std::string& path) { return ::GetFileAttributesW(win::apiPath(path).c_str()); }
 
+// Wine keeps no read-only bit on a directory (it has no such thing on the
+// Unix side), so there that one bit cannot be seen after an extraction.
+bool directoriesLoseTheReadOnlyBit() {
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 // The whole file through the host layer, which reaches paths of any length.
 std::string contentsOf(const std::string& path) {
     auto s = openFileStream(path, OpenMode::Read);
@@ -52,7 +58,9 @@ TEST(WindowsExtract, EntriesCarryTheReadOnlyHiddenAndSystemBitsOfTheImage) {
     for (const Case& c : cases) {
         const DWORD got = attributesOf(dir / "out" + "\\" + c.name);
         ASSERT_NE(got, INVALID_FILE_ATTRIBUTES) << c.name;
-        EXPECT_EQ(got & kImageBits, c.attributes & kImageBits) << c.name;
+        DWORD checked = kImageBits;
+        if (c.directory && directoriesLoseTheReadOnlyBit()) checked &= ~DWORD(FILE_ATTRIBUTE_READONLY);
+        EXPECT_EQ(got & checked, c.attributes & checked) << c.name;
         EXPECT_EQ((got & FILE_ATTRIBUTE_DIRECTORY) != 0, c.directory) << c.name;
         // A read-only directory gets its bit only after its contents are in.
         if (c.directory) {

@@ -3,6 +3,7 @@
 // file only on commit, and 64-bit positions.
 #include "image/image_error.hpp"
 #include "host/file_stream.hpp"
+#include "support/host_reasons.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 namespace diskorra {
 namespace {
 
+using test::HostFailure;
+using test::hostReason;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
@@ -135,12 +138,12 @@ TEST(FileStream, ReplaceFailuresNameTheTargetAndGiveTheReason) {
     const std::string longName = dir / std::string(256, 'n');
     struct Case {
         std::string path;
-        std::string reason;
+        HostFailure reason;
     };
     const Case cases[] = {
-        {dir / "no/such/dir/image.iso", "No such file or directory"},
-        {dir / "a-directory", "Is a directory"},
-        {longName, "File name too long"},
+        {dir / "no/such/dir/image.iso", HostFailure::NoSuchDirectory},
+        {dir / "a-directory", HostFailure::IsADirectory},
+        {longName, HostFailure::NameTooLong},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -149,12 +152,7 @@ TEST(FileStream, ReplaceFailuresNameTheTargetAndGiveTheReason) {
             ADD_FAILURE() << "opened";
         } catch (const ImageError& e) {
             EXPECT_EQ(std::string(e.what()), "Cannot create file " + c.path);
-#ifdef _WIN32
-            // The system's words for these differ between Windows releases and Wine.
-            EXPECT_FALSE(e.reason().empty());
-#else
-            EXPECT_EQ(e.reason(), c.reason);
-#endif
+            EXPECT_EQ(e.reason(), hostReason(c.reason));
         }
     }
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"a-directory"});

@@ -119,12 +119,12 @@ TEST(SplitSource, MissingOrShortPartIsNamed) {
         const char* problem;
     };
     const Case cases[] = {
-        {"middle part missing", "game.1.iso", 2, 0, "part %/game.2.iso is missing"},
-        {"middle part missing, later part opened", "game.4.iso", 3, 0, "part %/game.3.iso is missing"},
-        {"whole name, middle part missing", "game.iso", 2, 0, "part %/game.2.iso is missing"},
-        {"short middle part", "game.1.iso", 0, 2, "part %/game.2.iso has 199999 bytes where part %/game.1.iso has 200000"},
+        {"middle part missing", "game.1.iso", 2, 0, "part %game.2.iso is missing"},
+        {"middle part missing, later part opened", "game.4.iso", 3, 0, "part %game.3.iso is missing"},
+        {"whole name, middle part missing", "game.iso", 2, 0, "part %game.2.iso is missing"},
+        {"short middle part", "game.1.iso", 0, 2, "part %game.2.iso has 199999 bytes where part %game.1.iso has 200000"},
         {"first part longer than the middle ones", "game.1.iso", 0, 1,
-         "part %/game.2.iso has 200000 bytes where part %/game.1.iso has 199999"},
+         "part %game.2.iso has 200000 bytes where part %game.1.iso has 199999"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,7 +133,8 @@ TEST(SplitSource, MissingOrShortPartIsNamed) {
         if (c.drop) std::filesystem::remove(paths[std::size_t(c.drop - 1)]);
         if (c.shorten) writeFile(paths[std::size_t(c.shorten - 1)], parts[std::size_t(c.shorten - 1)].substr(1));
         std::string expected = std::string("Corrupt image ") + dir / c.opened + ": " + c.problem;
-        for (std::size_t at; (at = expected.find('%')) != std::string::npos;) expected.replace(at, 1, dir.path());
+        // % stands for the directory and the host's separator.
+        for (std::size_t at; (at = expected.find('%')) != std::string::npos;) expected.replace(at, 1, dir / "");
         EXPECT_EQ(openFailure(dir / c.opened), expected);
     }
 }
