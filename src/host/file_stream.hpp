@@ -10,9 +10,10 @@ namespace diskorra {
 // "Cannot open file %s" or, for Create, "Cannot create file %s".
 std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode);
 
-// Copies up to n bytes from position of from's file to to's position inside
-// the kernel (copy_file_range: no trip through user memory, and shared blocks
-// on file systems that can share them). Returns how many bytes it copied and
+// Copies up to n bytes from position of from's file to to's position; on
+// POSIX inside the kernel (copy_file_range: no trip through user memory, and
+// shared blocks on file systems that can share them), on Windows by positioned
+// reads and writes of the two files. Returns how many bytes it copied and
 // moves to's position past them; what it did not copy (0 bytes where the
 // kernel or the streams cannot do it, or the rest after a failure) the caller
 // copies by reading and writing, which also reports any error. Reads and

@@ -29,7 +29,7 @@ OVERLAPPED at(std::int64_t position) {
     return o;
 }
 
-class WindowsFileStream : public Stream {
+class WindowsFileStream : public win::HandleStream {
 public:
     WindowsFileStream(std::string path, HANDLE h) : path_(std::move(path)), file_(h) {}
 
@@ -118,6 +118,7 @@ public:
 
     const std::string& path() const override { return path_; }
     std::string lastError() const override { return lastError_; }
+    HANDLE handle() const override { return file_.get(); }
 
 protected:
     HANDLE file() const { return file_.get(); }

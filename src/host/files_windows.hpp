@@ -1,6 +1,7 @@
-// Windows pieces the host layer shares between its file streams and the
-// extraction target: a stream that writes a new file under a temporary name
-// and moves it over its target only on commit.
+// Windows pieces the host layer shares between its file streams, the copy
+// between files and the extraction target: streams that name their file, and
+// one that writes a new file under a temporary name and moves it over its
+// target only on commit.
 #pragma once
 
 #include "host/text_windows.hpp"
@@ -13,6 +14,13 @@
 #include <string>
 
 namespace diskorra::win {
+
+// A stream over one open host file, saying which, so that data can be copied
+// between two such files without the caller's own buffer.
+class HandleStream : public Stream {
+public:
+    virtual HANDLE handle() const = 0;
+};
 
 struct ReplaceOptions {
     bool flushToDisk = true;                 // FlushFileBuffers before the move
