@@ -157,7 +157,11 @@ void runMount(const CliContext& context, const MountOptions& options) {
 #else
 
 void runMount(const CliContext&, const MountOptions&) {
+#ifdef _WIN32
+    throw CliError("mount is not built in: it needs FUSE, which Windows does not have");
+#else
     throw CliError("mount is not built in: this diskorra-cli was built without libfuse3");
+#endif
 }
 
 #endif
