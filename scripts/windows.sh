@@ -76,8 +76,8 @@ wine_bin="$(command -v /usr/lib/wine/wine64 || command -v wine64 || command -v w
 wineserver_bin="$(command -v /usr/lib/wine/wineserver64 || command -v wineserver)"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine_bin" wineboot --init
+  "$wineserver_bin" -w   # until the new prefix is written out
 fi
-"$wineserver_bin" -w   # the server wineboot started, if it still runs
 "$wineserver_bin" -p
 trap '"$wineserver_bin" -k || true' EXIT
 
