@@ -80,6 +80,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 "$wineserver_bin" -p
 trap '"$wineserver_bin" -k || true' EXIT
+# The first program of a server starts Wine's own services, which would keep
+# its output open, and with it any caller waiting for that output to end (as
+# ctest's test discovery does): they are started here, on /dev/null.
+"$wine_bin" wineboot </dev/null >/dev/null 2>&1
 
 cmake -S "$DISKORRA_ROOT" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DDISKORRA_WIN_DEPS="$prefix" \
   -DDISKORRA_UI=OFF -DDISKORRA_BENCH=OFF -DDISKORRA_TESTS=ON
