@@ -7,6 +7,7 @@
 
 #include "host/fs.hpp"
 #include "host/posix_files.hpp"
+#include "host/read_ahead.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
 
@@ -23,8 +24,6 @@ namespace {
 
 using posix::Descriptor;
 
-constexpr std::size_t kBufferSize = 64 * 1024;
-
 class PosixFileStream final : public posix::DescriptorStream {
 public:
     PosixFileStream(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
@@ -33,45 +32,22 @@ public:
     PosixFileStream& operator=(const PosixFileStream&) = delete;
 
     std::size_t read(void* buffer, std::size_t count) override {
-        auto* out = static_cast<unsigned char*>(buffer);
-        std::size_t done = 0;
-        // Serve what the read-ahead buffer holds first.
-        if (readPos_ < readEnd_) {
-            std::size_t n = std::min(count, readEnd_ - readPos_);
-            std::memcpy(out, buffer_.data() + readPos_, n);
-            readPos_ += n;
-            done += n;
-            pos_ += std::int64_t(n);
-        }
-        while (done < count) {
-            std::size_t want = count - done;
-            if (want >= kBufferSize) {
-                // The buffer is spent and pos_ moves past it: its window must not outlive this read.
-                dropReadAhead();
-                ssize_t got = ::pread(fd_, out + done, want, pos_);
-                if (got < 0 && errno == EINTR) continue;
-                if (got <= 0) { noteError(got); break; }
-                done += std::size_t(got);
-                pos_ += got;
-                continue;
-            }
-            buffer_.resize(kBufferSize);
-            ssize_t got = ::pread(fd_, buffer_.data(), kBufferSize, pos_);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) { noteError(got); break; }
-            readPos_ = 0;
-            readEnd_ = std::size_t(got);
-            std::size_t n = std::min(want, readEnd_);
-            std::memcpy(out + done, buffer_.data(), n);
-            readPos_ = n;
-            done += n;
-            pos_ += std::int64_t(n);
-        }
-        return done;
+        return readAhead_.read(static_cast<unsigned char*>(buffer), count, pos_,
+                               [this](unsigned char* out, std::size_t n, std::int64_t at) -> std::size_t {
+                                   for (;;) {
+                                       const ssize_t got = ::pread(fd_, out, n, at);
+                                       if (got < 0 && errno == EINTR) continue;
+                                       if (got <= 0) {
+                                           noteError(got);
+                                           return 0;
+                                       }
+                                       return std::size_t(got);
+                                   }
+                               });
     }
 
     std::size_t write(const void* buffer, std::size_t count) override {
-        dropReadAhead();
+        readAhead_.drop();
         std::size_t done = writeAll(static_cast<const unsigned char*>(buffer), count, pos_);
         pos_ += std::int64_t(done);
         return done;
@@ -79,14 +55,7 @@ public:
 
     bool seek(std::int64_t position) override {
         if (position < 0) return false;
-        // Keep the read-ahead when the target lies inside it.
-        std::int64_t bufStart = pos_ - std::int64_t(readPos_);
-        if (readEnd_ > 0 && position >= bufStart && position <= bufStart + std::int64_t(readEnd_)) {
-            readPos_ = std::size_t(position - bufStart);
-        } else {
-            dropReadAhead();
-        }
-        pos_ = position;
+        readAhead_.seek(position, pos_);
         return true;
     }
 
@@ -128,16 +97,10 @@ private:
         return done;
     }
 
-    void dropReadAhead() {
-        readPos_ = 0;
-        readEnd_ = 0;
-    }
-
     std::string path_;
     int fd_;
     std::int64_t pos_ = 0;
-    std::vector<unsigned char> buffer_;   // read-ahead
-    std::size_t readPos_ = 0, readEnd_ = 0;
+    ReadAhead readAhead_;
     std::string lastError_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "host/fs.hpp"
 #include "host/files_windows.hpp"
+#include "host/read_ahead.hpp"
 #include "image/image_error.hpp"
 
 #include <algorithm>
@@ -18,7 +19,6 @@
 namespace diskorra {
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::size_t kLargestCall = 1u << 30; // one ReadFile/WriteFile moves at most a DWORD's worth
 constexpr std::size_t kMaxNameLength = 255; // UTF-16 units in one name on NTFS and FAT
 
@@ -34,43 +34,14 @@ public:
     WindowsFileStream(std::string path, HANDLE h) : path_(std::move(path)), file_(h) {}
 
     std::size_t read(void* buffer, std::size_t count) override {
-        auto* out = static_cast<unsigned char*>(buffer);
-        std::size_t done = 0;
-        // Serve what the read-ahead buffer holds first.
-        if (readPos_ < readEnd_) {
-            std::size_t n = std::min(count, readEnd_ - readPos_);
-            std::memcpy(out, buffer_.data() + readPos_, n);
-            readPos_ += n;
-            done += n;
-            pos_ += std::int64_t(n);
-        }
-        while (done < count) {
-            std::size_t want = count - done;
-            if (want >= kBufferSize) {
-                // The buffer is spent and pos_ moves past it: its window must not outlive this read.
-                dropReadAhead();
-                std::size_t got = readAt(out + done, want);
-                if (got == 0) break;
-                done += got;
-                pos_ += std::int64_t(got);
-                continue;
-            }
-            buffer_.resize(kBufferSize);
-            std::size_t got = readAt(buffer_.data(), kBufferSize);
-            if (got == 0) break;
-            readPos_ = 0;
-            readEnd_ = got;
-            std::size_t n = std::min(want, readEnd_);
-            std::memcpy(out + done, buffer_.data(), n);
-            readPos_ = n;
-            done += n;
-            pos_ += std::int64_t(n);
-        }
-        return done;
+        return readAhead_.read(static_cast<unsigned char*>(buffer), count, pos_,
+                               [this](unsigned char* out, std::size_t n, std::int64_t position) {
+                                   return readAt(out, n, position);
+                               });
     }
 
     std::size_t write(const void* buffer, std::size_t count) override {
-        dropReadAhead();
+        readAhead_.drop();
         const auto* data = static_cast<const unsigned char*>(buffer);
         std::size_t done = 0;
         while (done < count) {
@@ -92,14 +63,7 @@ public:
 
     bool seek(std::int64_t position) override {
         if (position < 0) return false;
-        // Keep the read-ahead when the target lies inside it.
-        std::int64_t bufStart = pos_ - std::int64_t(readPos_);
-        if (readEnd_ > 0 && position >= bufStart && position <= bufStart + std::int64_t(readEnd_)) {
-            readPos_ = std::size_t(position - bufStart);
-        } else {
-            dropReadAhead();
-        }
-        pos_ = position;
+        readAhead_.seek(position, pos_);
         return true;
     }
 
@@ -126,9 +90,9 @@ protected:
 
 private:
     // One positioned read; 0 at the end of the file or on failure (noted in lastError_).
-    std::size_t readAt(unsigned char* out, std::size_t count) {
+    std::size_t readAt(unsigned char* out, std::size_t count, std::int64_t position) {
         DWORD got = 0;
-        OVERLAPPED o = at(pos_);
+        OVERLAPPED o = at(position);
         if (!::ReadFile(file_.get(), out, DWORD(std::min(count, kLargestCall)), &got, &o)) {
             const DWORD why = ::GetLastError();
             if (why != ERROR_HANDLE_EOF) lastError_ = win::errorText(why);
@@ -137,16 +101,10 @@ private:
         return got;
     }
 
-    void dropReadAhead() {
-        readPos_ = 0;
-        readEnd_ = 0;
-    }
-
     std::string path_;
     win::Handle file_;
     std::int64_t pos_ = 0;
-    std::vector<unsigned char> buffer_; // read-ahead
-    std::size_t readPos_ = 0, readEnd_ = 0;
+    ReadAhead readAhead_;
     std::string lastError_;
 };
 
