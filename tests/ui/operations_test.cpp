@@ -28,27 +28,6 @@ namespace {
 
 const QString kWaiting = QStringLiteral("Waiting for User-Interaction.");
 
-// Records what a widget showed each time it was painted; a null sample is not recorded.
-class PaintProbe : public QObject {
-public:
-    PaintProbe(QWidget* watched, std::function<QString()> sample) : sample_(std::move(sample)) {
-        watched->installEventFilter(this);
-    }
-    QStringList seen;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            const QString sample = sample_();
-            if (!sample.isNull()) seen << sample;
-        }
-        return false;
-    }
-
-private:
-    std::function<QString()> sample_;
-};
-
 std::vector<Node> contentTree() {
     using diskorra::test::dirNode;
     using diskorra::test::fileNode;

@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QEvent>
+#include <QObject>
 #include <QWidget>
 
 #include <functional>
@@ -51,6 +53,35 @@ private:
 };
 
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// Records what a widget showed each time it was painted; a null sample is not recorded.
+class PaintProbe : public QObject {
+public:
+    PaintProbe(QWidget* watched, std::function<QString()> sample) : sample_(std::move(sample)) {
+        watched->installEventFilter(this);
+    }
+    QStringList seen;
+
+    // What was painted, each run of equal samples once.
+    QStringList changes() const {
+        QStringList result;
+        for (const QString& s : seen)
+            if (result.isEmpty() || result.last() != s) result << s;
+        return result;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            const QString sample = sample_();
+            if (!sample.isNull()) seen << sample;
+        }
+        return false;
+    }
+
+private:
+    std::function<QString()> sample_;
+};
 
 // The main window's status texts after a run that succeeded.
 inline const QString kExtracted = QStringLiteral("ISO File successfully extracted.");

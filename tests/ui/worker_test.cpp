@@ -54,35 +54,6 @@ private:
     bool open_ = false;
 };
 
-// Records, at each paint of a widget, what it showed; a null sample is not recorded.
-class PaintProbe : public QObject {
-public:
-    PaintProbe(QWidget* watched, std::function<QString()> sample) : sample_(std::move(sample)) {
-        watched->installEventFilter(this);
-    }
-    QStringList seen;
-
-    // What was painted, each run of equal samples once.
-    QStringList changes() const {
-        QStringList result;
-        for (const QString& s : seen)
-            if (result.isEmpty() || result.last() != s) result << s;
-        return result;
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            const QString sample = sample_();
-            if (!sample.isNull()) seen << sample;
-        }
-        return false;
-    }
-
-private:
-    std::function<QString()> sample_;
-};
-
 using Job = std::function<bool(ReportSink&)>;
 
 // A job that reports it is working and goes on until it is let go or asked to stop.
