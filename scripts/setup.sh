@@ -16,6 +16,7 @@ DISKORRA_PROGRAM_PACKAGES=(
 # What the tests, the sanitizer run and the fuzz targets need on top.
 DISKORRA_TEST_PACKAGES=(
   libgtest-dev libgmock-dev
+  ccache                  # rebuilds in other checkouts of the same sources
   clang libclang-rt-dev   # the runtimes (libFuzzer, sanitizers) of whichever clang the release has
 )
 # What scripts/windows.sh needs to cross-build for Windows and run the tests
