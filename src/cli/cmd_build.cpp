@@ -15,7 +15,7 @@ namespace {
 struct BuildArgs {
     std::string dir;
     std::string image;
-    TableLayout layout = TableLayout::Chain;
+    TableLayout layout = TableLayout::Console;
 };
 
 void runBuild(const CliContext& context, const BuildArgs& args) {

@@ -23,7 +23,7 @@ struct ConvertArgs {
     std::string outDir;
     std::optional<ContainerKind> to;
     bool split = false;
-    TableLayout layout = TableLayout::Chain;
+    TableLayout layout = TableLayout::Console;
     int level = kDefaultLevel;
 };
 

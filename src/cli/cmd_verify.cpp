@@ -27,6 +27,14 @@ public:
     void enterTable(const WalkTable& t) override {
         if (t.size > 0) extents_.push_back({t.start, t.start + t.size, "the table of " + describeDirectory(t.hostPath)});
     }
+    // Names extraction cannot use ("..", a path) are not corruption, but what
+    // extraction skips is what a check must show.
+    void onEntry(const WalkEntry& e) override {
+        if (e.usable) return;
+        ++unusable_;
+        warnings_.push_back("the entry \"" + e.hostPath + "\" at byte " + std::to_string(e.recordPosition) +
+                            " has a name no file can take; extraction skips it");
+    }
     void onFile(const WalkEntry& e) override {
         ++files_;
         bytes_ += e.record.FileSize;
@@ -59,6 +67,8 @@ public:
     std::uint64_t files_ = 0;
     std::uint64_t directories_ = 0;
     std::uint64_t bytes_ = 0;
+    std::uint64_t unusable_ = 0;
+    std::vector<std::string> warnings_;
 
 private:
     ImageWalk& walk_;
@@ -70,13 +80,18 @@ void runVerify(const CliContext& context, const std::string& path) {
     requireImageFile(path);
     WalkedImage image(path);
     Verifier verifier(image.walk());
+    image.walk().refuseDuplicateNames();
     image.walk().run(verifier);
-    for (const std::string& line : verifier.overlaps())
+    for (const std::string& line : verifier.overlaps()) verifier.warnings_.push_back(line);
+    for (const std::string& line : verifier.warnings_)
         context.err << "diskorra-cli: warning: " << printable(line) << '\n';
     context.err.flush();
-    if (!context.quiet)
+    if (!context.quiet) {
         context.out << "OK: " << verifier.files_ << " files, " << verifier.directories_ << " directories, "
-                    << verifier.bytes_ << " bytes" << std::endl;
+                    << verifier.bytes_ << " bytes";
+        if (verifier.unusable_ > 0) context.out << ", " << verifier.unusable_ << " names skipped by extraction";
+        context.out << std::endl;
+    }
 }
 
 } // namespace

@@ -8,8 +8,9 @@ namespace diskorra::cli {
 void addLayoutOption(CLI::App& verb, TableLayout& layout) {
     const std::map<std::string, TableLayout> names{{"chain", TableLayout::Chain}, {"console", TableLayout::Console}};
     verb.add_option("--layout", layout,
-                    "Directory tables as a chain in name order (chain, the default) or as balanced trees that "
-                    "keep every entry inside one sector, as console loaders write them (console)")
+                    "Directory tables as balanced trees that keep every entry inside one sector, with an empty "
+                    "directory as one sector, as every other tool writes them and consoles and emulators load them "
+                    "(console, the default), or as a chain in name order (chain), as the desktop program writes them")
         ->transform(CLI::CheckedTransformer(names))
         ->option_text("chain|console");
 }

@@ -50,6 +50,7 @@ MountTree::MountTree(ImageWalk& walk) {
     root.directory = true;
     nodes_.push_back(std::move(root));
     Builder builder(nodes_);
+    walk.refuseDuplicateNames();
     walk.run(builder);
 }
 

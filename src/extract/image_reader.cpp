@@ -84,7 +84,9 @@ ImageInfo readImageInfo(const std::string& imagePath) {
 void listImage(const std::string& imagePath, const std::function<void(const ListedEntry&)>& visit) {
     OpenedImage image = openImage(imagePath, fileStreamOpener());
     Lister lister(visit);
-    ImageWalk(*image.stream, requireVolume(image)).run(lister);
+    ImageWalk walk(*image.stream, requireVolume(image));
+    walk.refuseDuplicateNames();
+    walk.run(lister);
 }
 
 } // namespace diskorra

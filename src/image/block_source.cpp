@@ -1,5 +1,7 @@
 #include "image/block_source.hpp"
 
+#include "image/container_format.hpp"
+
 #include <lz4.h>
 
 #include <algorithm>
@@ -99,13 +101,10 @@ void BlockSource::corruptRecord(const Record& r, const std::string& what) const 
     parts_.corrupt(parts_.inPart(r.part) + "record " + std::to_string(r.number) + " " + what);
 }
 
-std::vector<std::uint32_t> readIndex(PartSet& parts, std::size_t i, std::int64_t offset, std::uint64_t count) {
-    std::vector<std::uint32_t> entries(static_cast<std::size_t>(count));
-    parts.readExact(i, offset, entries.data(), entries.size() * 4, "the index");
-    // In place: each entry's bytes are read before the same four bytes are written.
-    auto* raw = reinterpret_cast<const unsigned char*>(entries.data());
-    for (std::size_t k = 0; k < entries.size(); ++k) entries[k] = headerU32(raw + 4 * k);
-    return entries;
+void BlockSource::refuseOversized(std::uint64_t imageSize) const {
+    if (imageSize > format::kMaxContainerImageSize)
+        parts_.corrupt("it says it holds an image of " + std::to_string(imageSize) + " bytes, more than the " +
+                       std::to_string(format::kMaxContainerImageSize) + " bytes of the largest image read");
 }
 
 std::uint32_t headerU32(const unsigned char* at) {

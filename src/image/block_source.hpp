@@ -7,6 +7,7 @@
 #include "image/part_set.hpp"
 #include "image/sector_source.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -44,6 +45,8 @@ protected:
     // LZ4 block of n bytes that must decode to exactly one sector.
     void decodeLz4(const Record& r, const unsigned char* block, std::int64_t n, unsigned char* out) const;
     [[noreturn]] void corruptRecord(const Record& r, const std::string& what) const;
+    // Refuses a container said to hold more than format::kMaxContainerImageSize bytes.
+    void refuseOversized(std::uint64_t imageSize) const;
 
     PartSet parts_;
     std::int64_t sectors_ = 0;
@@ -58,11 +61,34 @@ private:
     std::int64_t cachedSector_ = -1;
 };
 
-// Reads an index of count u32 entries at offset of part i: the caller has checked that it fits.
-std::vector<std::uint32_t> readIndex(PartSet& parts, std::size_t i, std::int64_t offset, std::uint64_t count);
+// Reads an index of count u32 entries at offset of part i (the caller has
+// checked that it fits), a chunk at a time, calling check(k, entry) on each in
+// order before the next chunk is read: an index that is wrong from its start
+// (zeros, say) is refused before memory is taken for the whole of it.
+template <typename Check>
+std::vector<std::uint32_t> readIndex(PartSet& parts, std::size_t i, std::int64_t offset, std::uint64_t count,
+                                     Check&& check);
 
 // Little-endian fields of a header held in memory.
 std::uint32_t headerU32(const unsigned char* at);
 std::uint64_t headerU64(const unsigned char* at);
+
+template <typename Check>
+std::vector<std::uint32_t> readIndex(PartSet& parts, std::size_t i, std::int64_t offset, std::uint64_t count,
+                                     Check&& check) {
+    constexpr std::uint64_t kChunkEntries = 64 * 1024;
+    std::vector<std::uint32_t> entries;
+    std::vector<unsigned char> raw(4 * kChunkEntries);
+    for (std::uint64_t k = 0; k < count;) {
+        const std::uint64_t n = std::min(count - k, kChunkEntries);
+        parts.readExact(i, offset + std::int64_t(4 * k), raw.data(), std::size_t(4 * n), "the index");
+        entries.reserve(std::size_t(std::min(count, std::max<std::uint64_t>(2 * entries.size(), k + n))));
+        for (std::uint64_t j = 0; j < n; ++j, ++k) {
+            entries.push_back(headerU32(raw.data() + 4 * j));
+            check(std::size_t(k), entries.back());
+        }
+    }
+    return entries;
+}
 
 } // namespace diskorra

@@ -70,28 +70,39 @@ private:
         const std::uint64_t indexAt = headerU64(h + kCciIndexOffset);
         if (decoded % kSector != 0)
             parts_.corrupt(in + "decoded size " + std::to_string(decoded) + " is not a multiple of 2048");
-        // The index must fit in the file before anything is allocated for it.
-        const std::uint64_t entries = decoded / kSector + 1;
+        // The index runs from its offset to the end of the file: one entry per
+        // record and one for the records' end. It must hold at least what the
+        // header says before anything is allocated for it.
+        const std::uint64_t said = decoded / kSector + 1;
         if (indexAt < kCciHeaderSize || indexAt > std::uint64_t(fileSize) ||
-            entries > (std::uint64_t(fileSize) - indexAt) / 4)
-            parts_.corrupt(in + "the index of " + std::to_string(entries) + " entries at byte " +
+            said > (std::uint64_t(fileSize) - indexAt) / 4)
+            parts_.corrupt(in + "the index of " + std::to_string(said) + " entries at byte " +
                            std::to_string(indexAt) + " does not fit in the file's " + std::to_string(fileSize) +
                            " bytes");
-        std::vector<std::uint32_t> index = readIndex(parts_, i, std::int64_t(indexAt), entries);
+        // The records are counted by the index, not the header: one writer gives
+        // the header a sector short when the image is a multiple of 128 KiB,
+        // while its index holds every record.
+        const std::uint64_t entries = (std::uint64_t(fileSize) - indexAt) / 4;
+        if ((std::uint64_t(fileSize) - indexAt) % 4 != 0 || (entries != said && entries != said + 1))
+            parts_.corrupt(in + "the header says the part decodes to " + std::to_string(decoded) +
+                           " bytes, but its index at byte " + std::to_string(indexAt) + " holds " +
+                           std::to_string(entries - 1) + " sectors (" + std::to_string((entries - 1) * kSector) +
+                           " bytes) up to the file's end");
+        const std::uint64_t indexed = (entries - 1) * kSector;
+        refuseOversized(std::uint64_t(sectors_) * kSector + indexed);
         std::int64_t previous = kCciHeaderSize;
-        for (std::size_t k = 0; k < index.size(); ++k) {
-            const std::int64_t at = offsetOf(index[k]);
-            const std::string entry = "index entry " + std::to_string(k);
-            if (at > fileSize) parts_.corrupt(in + entry + " points outside the file");
+        return readIndex(parts_, i, std::int64_t(indexAt), entries, [&](std::size_t k, std::uint32_t entry) {
+            const std::int64_t at = offsetOf(entry);
+            auto entryName = [k] { return "index entry " + std::to_string(k); };
+            if (at > fileSize) parts_.corrupt(in + entryName() + " points outside the file");
             if (at < previous)
-                parts_.corrupt(in + entry + (k == 0 ? " points into the header" : " goes backwards"));
+                parts_.corrupt(in + entryName() + (k == 0 ? " points into the header" : " goes backwards"));
             if (k > 0 && at == previous) parts_.corrupt(in + "record " + std::to_string(k - 1) + " is empty");
             if (k > 0 && at - previous > kMaxRecord)
                 parts_.corrupt(in + "record " + std::to_string(k - 1) + " is " + std::to_string(at - previous) +
                                " bytes, more than a stored sector takes");
             previous = at;
-        }
-        return index;
+        });
     }
 
     std::vector<std::vector<std::uint32_t>> index_; // per part: its records' starts, then their end

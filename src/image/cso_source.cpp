@@ -40,9 +40,14 @@ public:
         if (entries > (std::uint64_t(firstSize) - kCsoHeaderSize) / 4)
             parts_.corrupt(inFirst() + "the index of " + std::to_string(entries) + " entries does not fit in the file's " +
                            std::to_string(firstSize) + " bytes");
-        index_ = readIndex(parts_, 0, kCsoHeaderSize, entries);
+        refuseOversized(total);
+        firstSector_.push_back(0);
+        const std::int64_t indexEnd = kCsoHeaderSize + std::int64_t(entries) * 4;
+        index_ = readIndex(parts_, 0, kCsoHeaderSize, entries, [&](std::size_t k, std::uint32_t entry) {
+            if (k + 1 < entries) checkEntry(k, offsetOf(entry), indexEnd);
+        });
         sectors_ = std::int64_t(entries) - 1;
-        checkIndex(kCsoHeaderSize + std::int64_t(entries) * 4);
+        checkEnd();
     }
 
     ContainerInfo container() const override { return {ContainerKind::Cso, int(parts_.count()), parts_.storedSize()}; }
@@ -55,8 +60,8 @@ protected:
         r.part = part;
         r.number = sector;
         r.start = offsetOf(index_[k]);
-        r.end = std::min(boundOf(k, part), r.start + kMaxRecord);
         r.compressed = (index_[k] & kIndexCompressed) != 0;
+        r.end = std::min(boundOf(k, part), r.start + (r.compressed ? kMaxRecord : kSector));
         return r;
     }
 
@@ -80,42 +85,42 @@ private:
     std::string inFirst() const { return parts_.inPart(0); }
 
     // Where the record of entry k in part can end at most: the next record when
-    // it is in the same part, else the end of the records or of the part.
+    // it is in the same part, else the end of the part. The end entry does not
+    // bound the last record: writers store it as the end's byte >> 2, rounded
+    // down, so the record's own length field and the file bound it.
     std::int64_t boundOf(std::size_t k, std::size_t part) const {
-        const std::int64_t next = offsetOf(index_[k + 1]);
-        const bool last = k + 1 == index_.size() - 1;
-        const bool samePart = k + 1 < index_.size() - 1 ? partOf(k + 1) == part : next >= offsetOf(index_[k]);
-        return samePart && (!last || next <= parts_.part(part).size) ? next : parts_.part(part).size;
+        const bool lastOfPart = k + 2 == index_.size() || partOf(k + 1) != part;
+        return lastOfPart ? parts_.part(part).size : offsetOf(index_[k + 1]);
     }
 
     std::size_t partOf(std::size_t k) const {
         return std::size_t(std::upper_bound(firstSector_.begin(), firstSector_.end(), std::int64_t(k)) - firstSector_.begin()) - 1;
     }
 
-    // Splits the records among the parts and checks each lies inside its part.
-    void checkIndex(std::int64_t indexEnd) {
-        firstSector_.push_back(0);
-        std::int64_t previous = -1;
-        for (std::size_t k = 0; k + 1 < index_.size(); ++k) {
-            const std::int64_t at = offsetOf(index_[k]);
-            const std::string entry = "index entry " + std::to_string(k);
-            if (at < previous) {
-                if (!parts_.numbered()) parts_.corrupt(entry + " goes backwards");
-                if (firstSector_.size() == parts_.count())
-                    parts_.corrupt(entry + " moves on to a part after " + parts_.part(parts_.count() - 1).path +
-                                   ", which is missing");
-                firstSector_.push_back(std::int64_t(k));
-            } else if (at == previous) {
-                parts_.corrupt("record " + std::to_string(k - 1) + " is empty");
-            }
-            const std::size_t part = firstSector_.size() - 1;
-            if (part == 0 && at < indexEnd) parts_.corrupt(entry + " points into the header or the index");
-            if (at >= parts_.part(part).size) parts_.corrupt(parts_.inPart(part) + entry + " points outside the file");
-            previous = at;
+    // Index entry k of a record, read in order: a decrease starts the next part;
+    // every record lies inside its part, after the header and index in the first.
+    void checkEntry(std::size_t k, std::int64_t at, std::int64_t indexEnd) {
+        auto entry = [k] { return "index entry " + std::to_string(k); };
+        if (at < previous_) {
+            if (!parts_.numbered()) parts_.corrupt(entry() + " goes backwards");
+            if (firstSector_.size() == parts_.count())
+                parts_.corrupt(entry() + " moves on to a part after " + parts_.part(parts_.count() - 1).path +
+                               ", which is missing");
+            firstSector_.push_back(std::int64_t(k));
+        } else if (at == previous_) {
+            parts_.corrupt("record " + std::to_string(k - 1) + " is empty");
         }
+        const std::size_t part = firstSector_.size() - 1;
+        if (part == 0 && at < indexEnd) parts_.corrupt(entry() + " points into the header or the index");
+        if (at >= parts_.part(part).size) parts_.corrupt(parts_.inPart(part) + entry() + " points outside the file");
+        previous_ = at;
+    }
+
+    // The end entry, and that every part holds records.
+    void checkEnd() {
         const std::int64_t end = offsetOf(index_.back());
         const std::size_t lastPart = firstSector_.size() - 1;
-        if (end >= previous && end > parts_.part(lastPart).size)
+        if (end >= previous_ && end > parts_.part(lastPart).size)
             parts_.corrupt(parts_.inPart(lastPart) + "index entry " + std::to_string(index_.size() - 1) +
                            " points outside the file");
         const std::size_t used = firstSector_.size();
@@ -125,6 +130,7 @@ private:
 
     std::vector<std::uint32_t> index_;      // the records' starts, then the end of the records
     std::vector<std::int64_t> firstSector_; // per part: the first sector whose record it holds
+    std::int64_t previous_ = -1;            // while the index is read: the record before
 };
 
 } // namespace

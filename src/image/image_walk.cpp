@@ -4,6 +4,8 @@
 #include "image/format.hpp"
 #include "image/image_error.hpp"
 
+#include <set>
+
 namespace diskorra {
 namespace {
 
@@ -31,10 +33,14 @@ void ImageWalk::walkTable(ImageVisitor& visitor, const WalkTable& table) {
     const bool registered = table.size > 0;
     if (registered) tables_.enter(table.start, table.size, table.hostPath);
     visitor.enterTable(table);
-    TableReader reader(image_, bounds_, table.start, table.size);
+    TableReader reader(image_, bounds_, table.start, table.size, table.hostPath);
+    std::set<std::string> names;
     WalkEntry e;
     while (reader.next(e.record, e.recordPosition, e.endPosition)) {
         const tDIRENTRY& r = e.record;
+        if (refuseDuplicates_ && !names.insert(r.FileName).second)
+            bounds_.corrupt(describeDirectory(table.hostPath) + " lists \"" + cp1252ToUtf8(r.FileName) +
+                            "\" twice (the second at byte " + std::to_string(e.recordPosition) + ")");
         e.firstInTable = reader.atFirst();
         e.depth = table.depth;
         e.imagePath = joined(table.imagePath, r.FileName);

@@ -105,6 +105,11 @@ public:
     // Walks the tree from the root table, calling visitor as described above.
     void run(ImageVisitor& visitor);
 
+    // Makes a table that lists one name twice corrupt, for readers that show
+    // the tree as it is (a listing, a mount, a check) rather than write it out:
+    // extraction finds the pair at its target, where case may fold too.
+    void refuseDuplicateNames() { refuseDuplicates_ = true; }
+
     // Reads n bytes of a file's data, from offset bytes into it, into buffer.
     // Throws ImageError "Cannot read the data of file \"PATH\" from image IMAGE: ..."
     // when the image cannot give them. Safe to call from onFile: the walk seeks
@@ -136,6 +141,7 @@ private:
     Volume volume_;
     ImageBounds bounds_;
     TableRegistry tables_;
+    bool refuseDuplicates_ = false;
 };
 
 } // namespace diskorra

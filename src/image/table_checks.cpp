@@ -39,8 +39,9 @@ void ImageBounds::checkFileData(std::int64_t start, std::uint32_t size, const st
 
 // --- TableReader ---------------------------------------------------------
 
-TableReader::TableReader(Stream& image, const ImageBounds& bounds, std::int64_t start, std::uint32_t size)
-    : image_(image), bounds_(bounds), start_(start), size_(size) {
+TableReader::TableReader(Stream& image, const ImageBounds& bounds, std::int64_t start, std::uint32_t size,
+                         std::string dirPath)
+    : image_(image), bounds_(bounds), start_(start), size_(size), dirPath_(std::move(dirPath)) {
     // Links are u16 counts of 4 bytes, so no entry beyond kMaxLinkReach can be named.
     seen_.resize(std::size_t(std::min<std::int64_t>(size, fmt::kMaxLinkReach) / 4 + 1), false);
     if (size > 0) descend(0, -1);
@@ -94,6 +95,10 @@ bool TableReader::next(tDIRENTRY& e, std::int64_t& recordPosition, std::int64_t&
 
     recordPosition = start_ + offset;
     e = readHeader(offset);
+    if (e.FileNameLen == 0)
+        bounds_.corrupt("the entry at byte " + numberText(recordPosition) + " in the table of " +
+                        describeDirectory(dirPath_) + " (" + numberText(size_) + " bytes at byte " + numberText(start_) +
+                        ") has no name");
     checkRecord(offset, fmt::kEntryName + e.FileNameLen, "name of the entry", -1);
     e.FileName.resize(e.FileNameLen);
     if (e.FileNameLen > 0) {

@@ -42,10 +42,12 @@ private:
 // right subtree). On the chain layout, where left offsets are 0 and right
 // offsets name the next entry, that is simply table order. Entries whose links
 // read 0xFFFF are fill, not entries. Every read seeks first, so the image may
-// be read elsewhere between two calls of next.
+// be read elsewhere between two calls of next. An entry without a name is
+// damage (a sector read back as zeros reads as one), never an entry.
 class TableReader {
 public:
-    TableReader(Stream& image, const ImageBounds& bounds, std::int64_t start, std::uint32_t size);
+    TableReader(Stream& image, const ImageBounds& bounds, std::int64_t start, std::uint32_t size,
+                std::string dirPath);
 
     // Reads the next entry; false at the end of the table. recordPosition gets
     // the entry's byte, endPosition the byte after its padding.
@@ -67,6 +69,7 @@ private:
     const ImageBounds& bounds_;
     std::int64_t start_;
     std::uint32_t size_;
+    std::string dirPath_;
     std::vector<std::uint32_t> pending_;      // offsets whose left subtree is done or queued
     std::vector<bool> seen_;                  // by offset / 4: loop detection
     struct Link {

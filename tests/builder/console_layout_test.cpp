@@ -7,6 +7,8 @@
 #include "extract/extract_iso.hpp"
 #include "host/file_stream.hpp"
 #include "image/image_error.hpp"
+#include "image/image_walk.hpp"
+#include "image/open_image.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -187,6 +189,36 @@ INSTANTIATE_TEST_SUITE_P(
                                              fileNode("z", patterned(2048, 3)), dirNode("empty", {})}),
                                fileNode("readme", "r"), fileNode("Zeta", patterned(4097, 4))}}),
     [](const ::testing::TestParamInfo<ConsoleCase>& info) { return std::string(info.param.what); });
+
+// Names in the order the walk meets them, table by table: for balanced trees,
+// each table's in-order sequence.
+std::vector<std::string> walkOrder(const std::string& image) {
+    struct Recorder final : ImageVisitor {
+        std::vector<std::string> paths;
+        void onEntry(const WalkEntry& e) override { paths.push_back(e.imagePath); }
+    } recorder;
+    OpenedImage opened = openImage(image, fileStreamOpener());
+    ImageWalk(*opened.stream, requireVolume(opened)).run(recorder);
+    return recorder.paths;
+}
+
+// Another tool's image of a tree with directories, an empty file and an empty
+// directory: the same tree built in the console layout keeps every rule above
+// and orders each table as that tool does.
+TEST(ConsoleLayoutPeer, OrdersTablesAsAnotherToolDoesForTheSameTree) {
+    const std::string peer = std::string(DISKORRA_PEER_FIXTURES) + "/tree/avl.iso";
+    TempDir dir;
+    makeDirs(dir / "source");
+    NullReportSink sink;
+    ASSERT_TRUE(extractISO(peer, dir / "source", sink));
+    const std::vector<Node> tree = readTree(dir / "source");
+    createISO(dir / "console.iso", dir / "source", sink, fileStreamOpener(), TableLayout::Console);
+
+    ConsoleChecker checker(dir / "console.iso");
+    const RootPlace root = readRoot(dir / "console.iso");
+    checkTree(checker, dir / "console.iso", std::int64_t(root.sector) * kSector, root.size, tree, "root");
+    EXPECT_EQ(walkOrder(dir / "console.iso"), walkOrder(peer));
+}
 
 // The console form spends bytes on gaps, so a table whose entries a 16-bit
 // link still reaches in the chain form may be out of reach in it.

@@ -29,7 +29,7 @@ TEST(CliLayout, BuildWritesTheImageOfTheChosenLayout) {
         std::vector<std::string> option;
         TableLayout layout;
     } cases[] = {
-        {{}, TableLayout::Chain},
+        {{}, TableLayout::Console},
         {{"--layout", "chain"}, TableLayout::Chain},
         {{"--layout", "console"}, TableLayout::Console},
         {{"--layout=console"}, TableLayout::Console},
