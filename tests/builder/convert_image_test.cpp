@@ -200,7 +200,7 @@ TEST(ConvertRefusals, NamesTheBuilderRefusesEndTheRunBeforeAnyOutput) {
         {"backslash", {fileNode("a\\b", "x")}, "a\\b"},
         {"colon", {dirNode("c:d", {})}, "c:d"},
         {"dot dot", {dirNode("x", {fileNode("..", "up")})}, "x/.."},
-        {"empty name", {fileNode("", "nameless")}, "\"\""},
+        {"empty name", {fileNode("", "nameless")}, "has no name"},
     };
     for (const Case& c : cases) {
         TempDir dir;

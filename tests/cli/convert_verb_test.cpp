@@ -2,6 +2,7 @@
 // inputs with one failing, and its usage errors.
 #include "builder/create_iso.hpp"
 #include "cli_run.hpp"
+#include "host/file_stream.hpp"
 #include "host/fs.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
@@ -16,11 +17,12 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
+// An image in the layout convert writes by default, so a plain output is the same bytes.
 std::string builtImage(const TempDir& temp, const std::string& name) {
     makeDirs(temp / "content");
     writeTree(temp / "content", {fileNode("a.bin", std::string(5000, 'a')), dirNode("d", {fileNode("x", "x")})});
     NullReportSink sink;
-    createISO(temp / name, temp / "content", sink);
+    createISO(temp / name, temp / "content", sink, fileStreamOpener(), TableLayout::Console);
     return temp / name;
 }
 

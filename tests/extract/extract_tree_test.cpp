@@ -83,7 +83,7 @@ TEST(ExtractNames, Windows1252NamesBecomeUtf8) {
 }
 
 TEST(ExtractNames, UnusableNamesAreSkippedAndNothingLeavesTheTarget) {
-    const std::string bad[] = {"", ".", "..", "a\\b", "a/b", "c:", std::string("nul\0x", 5)};
+    const std::string bad[] = {".", "..", "a\\b", "a/b", "c:", std::string("nul\0x", 5)};
     for (const std::string& name : bad) {
         for (bool directory : {false, true}) {
             SCOPED_TRACE(name + (directory ? " (directory)" : " (file)"));
@@ -97,6 +97,25 @@ TEST(ExtractNames, UnusableNamesAreSkippedAndNothingLeavesTheTarget) {
             EXPECT_EQ(readTree(target), normalised({fileNode("before", "1"), fileNode("after", "2")}));
             EXPECT_EQ(readTree(dir / "a"), (std::vector<Node>{dirNode("out", readTree(target))}));
         }
+    }
+}
+
+// No writer makes an entry without a name: it is a damaged table, not a name to skip.
+TEST(ExtractNames, AnEntryWithoutANameIsCorruptAndNothingIsWritten) {
+    for (bool directory : {false, true}) {
+        SCOPED_TRACE(directory ? "directory" : "file");
+        TempDir dir;
+        Node odd = directory ? dirNode("", {fileNode("escaped", "!")}) : fileNode("", "odd");
+        makeImage({fileNode("before", "1"), odd, fileNode("after", "2")}).writeTo(dir / "img.iso");
+        makeDirs(dir / "out");
+        NullReportSink sink;
+        try {
+            extractISO(dir / "img.iso", dir / "out", sink);
+            ADD_FAILURE() << "a nameless entry was skipped";
+        } catch (const ImageError& e) {
+            EXPECT_NE(std::string(e.what()).find("has no name"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(readTree(dir / "out").empty());
     }
 }
 

@@ -287,6 +287,11 @@ const CorruptCase kCorrupt[] = {
      "the index of 5 entries at byte # does not fit in the file's # bytes"},
     {"CCI cut inside its index", "cci", cci, [](Parts& p) { p[0].resize(p[0].size() - 1); },
      "the index of 5 entries at byte @ does not fit in the file's # bytes"},
+    {"CCI header two sectors short of its index", "cci", cci,
+     [](Parts& p) { putLE(p[0], 8, getLE(p[0], 8, 8) - 2 * 2048, 8); },
+     "the header says the part decodes to # bytes, but its index at byte # holds # sectors (# bytes) up to the file's end"},
+    {"CCI bytes after its index", "cci", cci, [](Parts& p) { p[0] += "xy"; },
+     "the header says the part decodes to # bytes, but its index at byte # holds # sectors (# bytes) up to the file's end"},
     {"CCI entry outside the file", "cci", cci, [](Parts& p) { putLE(p[0], cciEntry(p[0], 4), 0x10000000, 4); },
      "index entry 4 points outside the file"},
     {"CCI entry going backwards", "cci", cci,
@@ -318,6 +323,13 @@ const CorruptCase kCorrupt[] = {
      "total size 2047 is not a multiple of 2048"},
     {"CSO total size far beyond the file", "cso", cso, [](Parts& p) { putLE(p[0], 8, 1ull << 62, 8); },
      "the index of 2251799813685249 entries does not fit in the file's # bytes"},
+    {"CSO said to hold more than any disc", "cso", cso,
+     [](Parts& p) {
+         const std::uint64_t sectors = (std::uint64_t(16) << 30) / 2048 + 1;
+         putLE(p[0], 8, sectors * 2048, 8);
+         p[0].resize(std::size_t(24 + 4 * (sectors + 1)));
+     },
+     "it says it holds an image of # bytes, more than the # bytes of the largest image read"},
     {"CSO entry into the index", "cso", cso, [](Parts& p) { putLE(p[0], 24, 0x80000000 | 8, 4); },
      "index entry 0 points into the header or the index"},
     {"CSO entry going backwards", "cso", cso, [](Parts& p) { putLE(p[0], 24 + 4 * 2, getLE(p[0], 24 + 4, 4) - 1, 4); },
