@@ -43,6 +43,8 @@ const PeerFile kPeerFiles[] = {
     {"tree", "libcci-split.1.cci", true},
 };
 
+void PrintTo(const PeerFile& p, std::ostream* os) { *os << p.folder << "/" << p.file; }
+
 std::string fixture(const PeerFile& p, const std::string& name) {
     return std::string(DISKORRA_PEER_FIXTURES) + "/" + p.folder + "/" + name;
 }
