@@ -10,6 +10,10 @@ DISKORRA_PROGRAM_PACKAGES=(
   liblz4-dev
   librhash-dev            # message digests for hash and verify
   libfuse3-dev fuse3      # the read-only mount
+  help2man                # the manual page, from the tool's own --help
+)
+# What the desktop program adds; none of it when DISKORRA_UI=OFF.
+DISKORRA_UI_PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   fonts-wine fonts-dejavu-core
 )
@@ -17,6 +21,7 @@ DISKORRA_PROGRAM_PACKAGES=(
 DISKORRA_TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   ccache                  # rebuilds in other checkouts of the same sources
+  bash-completion         # the completion test loads its helpers
   clang libclang-rt-dev   # the runtimes (libFuzzer, sanitizers) of whichever clang the release has
 )
 # What scripts/windows.sh needs to cross-build for Windows and run the tests
@@ -29,13 +34,15 @@ DISKORRA_WINDOWS_PACKAGES=(
 )
 
 # install_missing_packages [program|windows]: everything for the Linux build,
-# only what the program needs, or what the Windows build needs.
+# only what the program needs, or what the Windows build needs. With
+# DISKORRA_UI=OFF in the environment the Linux builds take no Qt.
 install_missing_packages() {
-  local wanted=()
+  local wanted=() ui=()
+  [ "${DISKORRA_UI:-ON}" = OFF ] || ui=("${DISKORRA_UI_PACKAGES[@]}")
   case "${1:-}" in
-    program) wanted=("${DISKORRA_PROGRAM_PACKAGES[@]}") ;;
+    program) wanted=("${DISKORRA_PROGRAM_PACKAGES[@]}" "${ui[@]}") ;;
     windows) wanted=("${DISKORRA_WINDOWS_PACKAGES[@]}") ;;
-    *) wanted=("${DISKORRA_PROGRAM_PACKAGES[@]}" "${DISKORRA_TEST_PACKAGES[@]}") ;;
+    *) wanted=("${DISKORRA_PROGRAM_PACKAGES[@]}" "${ui[@]}" "${DISKORRA_TEST_PACKAGES[@]}") ;;
   esac
   local missing=()
   for p in "${wanted[@]}"; do
@@ -49,9 +56,11 @@ install_missing_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# configure_and_build DIR [CMAKE-ARGS...]: DISKORRA_UI from the environment
+# (default ON) comes first, so an argument given here wins.
 configure_and_build() {
   local dir="$1"; shift
-  cmake -S "$DISKORRA_ROOT" -B "$dir" -G Ninja "$@"
+  cmake -S "$DISKORRA_ROOT" -B "$dir" -G Ninja -DDISKORRA_UI="${DISKORRA_UI:-ON}" "$@"
   cmake --build "$dir" -j "$(nproc)"
 }
 

@@ -92,3 +92,6 @@ cd "$dir"
 # POSIX-only behaviour (advisory locks, tmpfs, FIFOs, permission bits) is not built
 # here; the image past 4 GiB is left to the Linux run.
 ctest --output-on-failure -j "$jobs" -LE 'posix|large'
+
+# One download for Windows users: the program, the README and the licence.
+"$DISKORRA_ROOT/scripts/windows_zip.sh" "$dir"
