@@ -14,6 +14,7 @@
 #include "image/image_error.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -25,6 +26,30 @@ namespace fmt = format;
 
 // Chunks moved per read and write system call: fewer, larger calls copy faster (see bench_extract).
 constexpr std::int64_t kChunksPerCall = 64;
+// The block size of common file systems: a block of zeros this long is left a hole.
+constexpr std::size_t kHoleBlock = 4096;
+
+bool allZero(const unsigned char* data, std::size_t n) {
+    return n == 0 || (data[0] == 0 && std::memcmp(data, data + 1, n - 1) == 0);
+}
+
+void seekPast(Stream& out, std::int64_t n) {
+    if (!out.seek(out.position() + n)) throw ImageError("Cannot seek in file " + out.path());
+}
+
+// Writes n bytes, passing over each all-zero block with a seek, so that where
+// the file system keeps holes the zeros take no space (as cp --sparse=always).
+void writeSparse(Stream& out, const unsigned char* data, std::size_t n) {
+    std::size_t written = 0;
+    for (std::size_t at = 0; at < n; at += kHoleBlock) {
+        const std::size_t length = std::min(kHoleBlock, n - at);
+        if (!allZero(data + at, length)) continue;
+        if (at > written) writeBytes(out, data + written, at - written);
+        seekPast(out, std::int64_t(length));
+        written = at + length;
+    }
+    if (n > written) writeBytes(out, data + written, n - written);
+}
 
 // The walk before any writing: the bytes of the files extraction will create.
 class FileBytes final : public ImageVisitor {
@@ -164,7 +189,7 @@ void Extraction::copyData(const WalkEntry& e, Stream& out) {
         if (copied < n) {
             buffer_.resize(std::size_t(block));
             walk_.readFileData(e, done + std::int64_t(copied), buffer_.data(), n - copied);
-            writeBytes(out, buffer_.data(), n - copied);
+            writeSparse(out, buffer_.data(), n - copied);
         }
         done += std::int64_t(n);
         sink_.addBytesDone(std::int64_t(n));
@@ -172,6 +197,12 @@ void Extraction::copyData(const WalkEntry& e, Stream& out) {
         for (std::int64_t chunk = chunksDone + 1; chunk <= reached; ++chunk)
             if (chunk % fmt::kProgressEveryChunks == 0) sink_.setProgressPosition(int(chunk));
         chunksDone = reached;
+    }
+    // A file that ends in a hole gets its length from a last zero byte.
+    if (out.size() < size) {
+        seekPast(out, size - 1 - out.position());
+        const unsigned char zero = 0;
+        writeBytes(out, &zero, 1);
     }
 }
 

@@ -2,7 +2,9 @@
 #include "host/file_stream.hpp"
 #include "host/posix_files.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace diskorra {
@@ -11,14 +13,36 @@ std::size_t copyFileRange(Stream& from, std::int64_t position, Stream& to, std::
     const auto* source = dynamic_cast<const posix::DescriptorStream*>(&from);
     const auto* target = dynamic_cast<const posix::DescriptorStream*>(&to);
     if (!source || !target || position < 0) return 0;
-    loff_t in = position, out = to.position();
-    std::size_t done = 0;
-    while (done < n) {
-        ssize_t got = ::copy_file_range(source->descriptor(), &in, target->descriptor(), &out, n - done, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break; // unsupported, the end of the source, or a failure the caller's own copy reports
-        done += std::size_t(got);
+    const int in = source->descriptor();
+    struct stat st {};
+    if (::fstat(in, &st) != 0) return 0;
+    // Only bytes the source holds: past its end the caller's own read reports the cut.
+    const loff_t end = std::min<loff_t>(position + loff_t(n), st.st_size);
+    loff_t at = position, out = to.position();
+    bool failed = false;
+    while (at < end && !failed) {
+        // The source's holes stay holes: the output position moves past them
+        // and nothing is written (copy_file_range would write their zeros).
+        off_t data = ::lseek(in, at, SEEK_DATA);
+        if (data < 0) data = errno == ENXIO ? end : at; // ENXIO: a hole up to the end; else no hole information
+        if (data > at) {
+            const loff_t skip = std::min<loff_t>(data, end) - at;
+            at += skip;
+            out += skip;
+            continue;
+        }
+        const off_t hole = ::lseek(in, at, SEEK_HOLE);
+        const loff_t runEnd = hole > at ? std::min<loff_t>(hole, end) : end;
+        while (at < runEnd) {
+            const ssize_t got = ::copy_file_range(in, &at, target->descriptor(), &out, std::size_t(runEnd - at), 0);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) { // unsupported, or a failure the caller's own copy reports
+                failed = true;
+                break;
+            }
+        }
     }
+    const std::size_t done = std::size_t(at - position);
     to.seek(to.position() + std::int64_t(done));
     return done;
 }
