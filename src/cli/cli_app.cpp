@@ -124,7 +124,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         reportFailure(err, e.what());
         return kExitInterrupted;
     } catch (const ImageError& e) {
-        // Only the command-line tool adds the host's reason; the windows show the text alone.
+        // The host's reason follows the text, as the windows show it too.
         reportFailure(err, std::string(e.what()) + (e.reason().empty() ? "" : ": " + e.reason()));
     } catch (const std::exception& e) {
         reportFailure(err, e.what());

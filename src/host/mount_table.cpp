@@ -10,10 +10,10 @@ namespace diskorra::fs {
 namespace {
 
 // File systems through which the kernel shows or takes its own state; no one keeps files there.
-constexpr std::array<std::string_view, 19> kKernelFileSystems{
+constexpr std::array<std::string_view, 20> kKernelFileSystems{
     "proc",    "sysfs",      "cgroup",     "cgroup2", "devpts",     "mqueue",   "debugfs",
     "tracefs", "securityfs", "pstore",     "bpf",     "configfs",   "fusectl",  "binfmt_misc",
-    "efivarfs", "hugetlbfs", "rpc_pipefs", "nsfs",    "selinuxfs"};
+    "efivarfs", "hugetlbfs", "rpc_pipefs", "nsfs",    "selinuxfs", "devtmpfs"};
 
 bool isKernelFileSystem(std::string_view type) {
     return std::find(kKernelFileSystems.begin(), kKernelFileSystems.end(), type) != kKernelFileSystems.end();

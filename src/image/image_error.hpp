@@ -13,8 +13,8 @@ public:
 
     // Why the host refused, as its operating system puts it ("Permission denied"),
     // or a plain-words cause the text leaves out; "" when the text says it all.
-    // Kept apart so the desktop program can show its exact texts and the
-    // command-line tool can add the reason.
+    // Kept apart from the text, which the operations' own messages and tests
+    // match exactly; the command-line tool and the windows show both.
     const std::string& reason() const { return reason_; }
 
 private:

@@ -4,6 +4,7 @@
 #include "builder/create_iso.hpp"
 #include "extract/extract_iso.hpp"
 #include "host/fs.hpp"
+#include "image/sector_source.hpp"
 #include "ui/debug_window.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/dir_select_window.hpp"
@@ -24,6 +25,8 @@ namespace {
 
 const QString kBrowse = QStringLiteral("Browse");
 const QString kIsoFilter = QStringLiteral("ISO File (*.ISO)|*.ISO");
+// Every kind the reader takes; split parts end in the same extensions.
+const QString kImageFilter = QStringLiteral("Xbox images (*.iso *.cci *.cso)|*.iso;*.cci;*.cso");
 const QString kCancelledChoice = QStringLiteral("N/A");
 const QString kWaiting = QStringLiteral("Waiting for User-Interaction.");
 
@@ -33,6 +36,19 @@ const char* const kExtracted = "ISO File successfully extracted.";
 const char* const kCreated = "ISO File successfully created.";
 const QString kStopQuestion = QStringLiteral("An operation is still running.\rStop it and quit?");
 
+// A notice or an error on the one-line status and detail labels.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    return text;
+}
+
+// NAME.iso names a split set kept only as NAME.1.iso, NAME.2.iso, ..., as on the command line.
+bool imageFileExists(const std::string& path) {
+    const std::string firstPart = firstSplitPart(path);
+    return fs::fileExists(path) || (!firstPart.empty() && fs::fileExists(firstPart));
+}
+
 // The first argument with its letters A to Z lowered, and nothing else changed.
 QString asciiLowered(QString text) {
     for (QChar& c : text)
@@ -41,6 +57,19 @@ QString asciiLowered(QString text) {
 }
 
 } // namespace
+
+// What the status area says at the end of each kind of run.
+struct TForm1::RunTexts {
+    const char* success;
+    const char* caption;
+    const char* notDone;  // refused before the run, declined by it, or failed
+    const char* stopped;  // stopped at the user's request
+};
+
+const TForm1::RunTexts TForm1::kExtractRun{kExtracted, kExtractCaption, "ISO File not extracted.",
+                                          "Extraction stopped: the target directory holds an incomplete tree."};
+const TForm1::RunTexts TForm1::kCreateRun{kCreated, kCreateCaption, "ISO File not created.",
+                                         "Build stopped: no image was written."};
 
 TForm1::TForm1(Dialogs& dialogs) : dialogs_(dialogs) {
     setObjectName(QStringLiteral("Form1"));
@@ -99,8 +128,8 @@ void TForm1::attach(TForm2& chooser, TForm3& disclaimer, TForm4& console) {
 // --- Browse handlers ---
 
 void TForm1::Button1Click() {
-    const FileDialogRequest request{QStringLiteral("Select the source ISO file"), QStringLiteral("*.ISO"), Edit1->text(),
-                                    kIsoFilter};
+    // No wildcard in the name box: it would narrow the list to one kind.
+    const FileDialogRequest request{QStringLiteral("Select the source ISO file"), QString(), Edit1->text(), kImageFilter};
     if (const auto chosen = dialogs_.getOpenFileName(this, request)) Edit1->setText(*chosen);
 }
 
@@ -133,18 +162,18 @@ Operations imageOperations() {
 void TForm1::Button5Click() {
     const std::string image = Edit1->text().toStdString();
     const std::string target = Edit2->text().toStdString();
-    if (!fs::fileExists(image) || !fs::directoryExists(target)) {
-        notice("Please check Files and Paths.\rSource ISO File and Target Directory must exist", kExtractCaption);
+    if (!imageFileExists(image) || !fs::directoryExists(target)) {
+        refuse(kExtractRun, "Please check Files and Paths.\rSource ISO File and Target Directory must exist");
         return;
     }
     startOperation([extract = operations_.extract, image, target](ReportSink& sink) { return extract(image, target, sink); },
-                   kExtracted, kExtractCaption);
+                   kExtractRun);
 }
 
 void TForm1::Button6Click() {
     const std::string root = Edit3->text().toStdString();
     if (!fs::directoryExists(root)) {
-        notice("Please check Files and Paths.\rSource Directory must exist", kCreateCaption);
+        refuse(kCreateRun, "Please check Files and Paths.\rSource Directory must exist");
         return;
     }
     const std::string image = Edit4->text().toStdString();
@@ -153,31 +182,44 @@ void TForm1::Button6Click() {
             create(image, root, sink);
             return true;
         },
-        kCreated, kCreateCaption);
+        kCreateRun);
 }
 
-void TForm1::startOperation(OperationThread::Job job, const char* successText, const char* caption) {
+void TForm1::refuse(const RunTexts& texts, const std::string& why) {
+    setStatus(texts.notDone);
+    setDetail(oneLine(why));
+    notice(why, texts.caption);
+}
+
+void TForm1::startOperation(OperationThread::Job job, const RunTexts& texts) {
     setControlsEnabled(false);
     running_ = true;
-    successText_ = successText;
-    successCaption_ = caption;
+    run_ = &texts;
+    lastNotice_.clear();
     // The handler returns to the event loop, so the windows keep painting; the disabled controls take no input.
     operation_.start(std::move(job));
 }
 
 void TForm1::operationFinished(OperationThread::Outcome outcome, const QString& failure) {
+    // The status area says how the run ended, never what an earlier run left there.
     switch (outcome) {
     case OperationThread::Outcome::Done:
-        setStatus(successText_);
-        setDetail(successText_);
+        setStatus(run_->success);
+        setDetail(run_->success);
         refresh();
-        notice(successText_, successCaption_);
+        notice(run_->success, run_->caption);
         break;
     case OperationThread::Outcome::Failed:
+        setStatus(run_->notDone);
+        setDetail(oneLine(failure.toStdString()));
         dialogs_.message(failure, kApplicationTitle, MessageIcon::Stop);
         break;
-    case OperationThread::Outcome::Declined:  // the operation has shown its own notice
+    case OperationThread::Outcome::Declined: // the operation has shown its own notice
+        setStatus(run_->notDone);
+        setDetail(oneLine(lastNotice_));
+        break;
     case OperationThread::Outcome::Cancelled: // the user asked for it: no failure to report
+        setStatus(run_->stopped);
         break;
     }
     // After a failure too: left disabled, the window could start nothing more until the program was restarted.
@@ -214,6 +256,7 @@ void TForm1::refresh() {
 }
 
 void TForm1::notice(const std::string& text, const std::string& caption) {
+    if (running_) lastNotice_ = text;
     dialogs_.message(QString::fromStdString(text), QString::fromStdString(caption), MessageIcon::None);
 }
 

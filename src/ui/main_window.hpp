@@ -81,8 +81,14 @@ protected:
 
 private:
     void chooseDirectory(QLineEdit* edit);
+    struct RunTexts;
+    static const RunTexts kExtractRun;
+    static const RunTexts kCreateRun;
+
     void setControlsEnabled(bool enabled);
-    void startOperation(OperationThread::Job job, const char* successText, const char* caption);
+    // A run refused by the checks before it: the status area and a notice say why.
+    void refuse(const RunTexts& texts, const std::string& why);
+    void startOperation(OperationThread::Job job, const RunTexts& texts);
     void operationFinished(OperationThread::Outcome outcome, const QString& failure);
 
     Dialogs& dialogs_;
@@ -94,8 +100,8 @@ private:
     bool closedWhileShowing_ = false;
     bool running_ = false;
     bool closeWhenEnded_ = false; // the user chose to stop the run and end the program
-    const char* successText_ = "";
-    const char* successCaption_ = "";
+    const RunTexts* run_ = nullptr; // the texts of the current or last run
+    std::string lastNotice_;         // the last notice the current run showed
 
     QLineEdit* Edit1;
     QLineEdit* Edit2;

@@ -1,6 +1,8 @@
 // The worker thread, the sink it reports through, and the hand-over of each report.
 #include "ui/operation_thread.hpp"
 
+#include "image/image_error.hpp"
+
 #include <memory>
 
 namespace diskorra::ui {
@@ -62,6 +64,11 @@ void OperationThread::start(Job job) {
             if (!job(*relay_)) outcome = Outcome::Declined;
         } catch (const OperationCancelled&) {
             outcome = Outcome::Cancelled;
+        } catch (const ImageError& error) {
+            // With the host's reason, as the command-line tool shows it.
+            outcome = Outcome::Failed;
+            failure = QString::fromStdString(error.what());
+            if (!error.reason().empty()) failure += QStringLiteral(": ") + QString::fromStdString(error.reason());
         } catch (const std::exception& error) {
             outcome = Outcome::Failed;
             failure = QString::fromStdString(error.what());

@@ -39,7 +39,8 @@ TEST(MountTable, OffersRealFileSystemsOnly) {
         Points drives;
     };
     const Case cases[] = {
-        {"a system's table", kSystemTable, {"/", "/dev", "/dev/shm", "/home", "/media/usb", "/tmp"}},
+        // /dev is devtmpfs, the kernel's view of its devices, and /dev/shm lies beneath it.
+        {"a system's table", kSystemTable, {"/", "/home", "/media/usb", "/tmp"}},
         {"empty table", "", {"/"}},
         {"root listed twice, others once", "rootfs / rootfs rw 0 0\n/dev/vda / ext4 rw 0 0\ntmpfs /tmp tmpfs rw 0 0\n"
                                            "tmpfs /tmp tmpfs rw 0 0\n",
@@ -59,7 +60,7 @@ TEST(MountTable, OffersRealFileSystemsOnly) {
 // Each kind of the kernel's own mounts on its own, where no parent mount hides it.
 TEST(MountTable, LeavesOutEachKernelFileSystem) {
     for (const char* type : {"proc", "sysfs", "cgroup", "cgroup2", "devpts", "mqueue", "debugfs", "tracefs",
-                             "securityfs", "pstore", "bpf", "configfs", "fusectl"}) {
+                             "securityfs", "pstore", "bpf", "configfs", "fusectl", "devtmpfs"}) {
         const std::string table = std::string("none /mnt/kernel ") + type + " rw 0 0\n/dev/sdb1 /mnt/kernel/below ext4 rw 0 0\n";
         EXPECT_EQ(mountPointsInTable(table), Points{"/"}) << type;
     }

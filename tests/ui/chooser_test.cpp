@@ -76,10 +76,16 @@ private slots:
         QTest::addColumn<bool>("save");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("answer"); // null: cancelled
-        QTest::newRow("source chosen") << "Button1" << "Edit1" << false << "Select the source ISO file" << "/x/game.iso";
-        QTest::newRow("source cancelled") << "Button1" << "Edit1" << false << "Select the source ISO file" << QString();
-        QTest::newRow("target chosen") << "Button4" << "Edit4" << true << "Select the target ISO file" << "/x/new.iso";
-        QTest::newRow("target cancelled") << "Button4" << "Edit4" << true << "Select the target ISO file" << QString();
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("filter");
+        // The source may be any kind the reader takes; the builder writes plain images.
+        const QString images = QStringLiteral("Xbox images (*.iso *.cci *.cso)|*.iso;*.cci;*.cso");
+        const QString iso = QStringLiteral("ISO File (*.ISO)|*.ISO");
+        const QString source = QStringLiteral("Select the source ISO file"), target = QStringLiteral("Select the target ISO file");
+        QTest::newRow("source chosen") << "Button1" << "Edit1" << false << source << "/x/game.cci" << "" << images;
+        QTest::newRow("source cancelled") << "Button1" << "Edit1" << false << source << QString() << "" << images;
+        QTest::newRow("target chosen") << "Button4" << "Edit4" << true << target << "/x/new.iso" << "*.ISO" << iso;
+        QTest::newRow("target cancelled") << "Button4" << "Edit4" << true << target << QString() << "*.ISO" << iso;
     }
     void browseForImage() {
         QFETCH(QString, button);
@@ -87,6 +93,8 @@ private slots:
         QFETCH(bool, save);
         QFETCH(QString, title);
         QFETCH(QString, answer);
+        QFETCH(QString, fileName);
+        QFETCH(QString, filter);
         TestProgram program;
         TForm1& form1 = program.windows->form1;
         auto* box = control<QLineEdit>(form1, edit);
@@ -98,15 +106,15 @@ private slots:
         const Shown& shown = program.dialogs.shown[0];
         QCOMPARE(shown.kind, save ? Shown::Kind::SaveFile : Shown::Kind::OpenFile);
         QCOMPARE(shown.request.title, title);
-        QCOMPARE(shown.request.fileName, QStringLiteral("*.ISO"));
+        QCOMPARE(shown.request.fileName, fileName);
         QCOMPARE(shown.request.initialDir, QStringLiteral("/some/where"));
-        QCOMPARE(shown.request.filter, QStringLiteral("ISO File (*.ISO)|*.ISO"));
+        QCOMPARE(shown.request.filter, filter);
         QCOMPARE(box->text(), answer.isNull() ? QStringLiteral("/some/where") : answer);
 
-        // The next run starts from the box's new text, with the name box at "*.ISO" again.
+        // The next run starts from the box's new text, with the name box as it was set the first time.
         QTest::mouseClick(control<QPushButton>(form1, button), Qt::LeftButton);
         QCOMPARE(program.dialogs.shown[1].request.initialDir, answer.isNull() ? QStringLiteral("/some/where") : answer);
-        QCOMPARE(program.dialogs.shown[1].request.fileName, QStringLiteral("*.ISO"));
+        QCOMPARE(program.dialogs.shown[1].request.fileName, fileName);
         QCOMPARE(box->text(), QStringLiteral("/second/run.iso"));
     }
 

@@ -7,6 +7,7 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -140,6 +141,38 @@ private slots:
         QVERIFY(!confirmsOverwrite);
         QVERIFY(chosen);
         QCOMPARE(*chosen, QString::fromStdString(temp / "new.iso"));
+    }
+
+    // The source dialog, as the main window asks for it, lists every kind the
+    // reader takes, split parts included, whatever the letter case.
+    void sourceDialogListsEveryKind() {
+        diskorra::test::TempDir temp;
+        const QStringList images{"OLD.ISO", "game.1.iso", "game.2.iso", "game.iso", "other.1.cso", "other.cci", "other.cso"};
+        for (const QString& name : images + QStringList{"notes.txt", "game.iso.part"})
+            diskorra::test::writeFile(temp / name.toStdString(), "x");
+        TestProgram program;
+        program.dialogs.fileNames = {QString()};
+        control<QLineEdit>(program.windows->form1, "Edit1")->setText(qs(temp.path()));
+        QTest::mouseClick(control<QPushButton>(program.windows->form1, "Button1"), Qt::LeftButton);
+        QCOMPARE(program.dialogs.shown.size(), 1);
+
+        QStringList listed;
+        onNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return;
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            if (model) {
+                const QModelIndex dir = model->index(qs(temp.path()));
+                // The model reads the directory on a thread of its own; the two that do not match never come.
+                QTest::qWaitFor([&] { return model->rowCount(dir) >= images.size(); }, 5000);
+                QTest::qWait(100);
+                for (int row = 0; row < model->rowCount(dir); ++row) listed << model->index(row, 0, dir).data().toString();
+            }
+            dialog->reject();
+        });
+        QtDialogs().getOpenFileName(nullptr, program.dialogs.shown[0].request);
+        listed.sort();
+        QCOMPARE(listed, images);
     }
 
     void nameFilters_data() {

@@ -5,6 +5,9 @@
 
 #include "host/fs.hpp"
 #include "host/file_stream.hpp"
+#include "image/image_error.hpp"
+#include "support/container_writer.hpp"
+#include "support/host_reasons.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -27,6 +30,11 @@ using diskorra::test::TempDir;
 namespace {
 
 const QString kWaiting = QStringLiteral("Waiting for User-Interaction.");
+const QString kNotExtracted = QStringLiteral("ISO File not extracted.");
+const QString kNotCreated = QStringLiteral("ISO File not created.");
+
+// A notice or an error as the one-line status labels show it.
+QString oneLine(QString text) { return text.replace('\r', ' ').replace('\n', ' '); }
 
 std::vector<Node> contentTree() {
     using diskorra::test::dirNode;
@@ -173,8 +181,23 @@ private slots:
         QCOMPARE(program->dialogs.messages()[0].icon, MessageIcon::None);
         QCOMPARE(fs::listDirectory(temp->path())->size(), before);
         QVERIFY(fs::listDirectory(temp->path() + "/dir")->empty());
-        QCOMPARE(label("Label7"), kWaiting);
+        QCOMPARE(label("Label7"), button == "Button5" ? kNotExtracted : kNotCreated);
+        QCOMPARE(label("Label8"), oneLine(notice));
         QCOMPARE(enabledStates(form1()), QStringLiteral("1111111111"));
+    }
+
+    // A split set kept only as its parts is named by NAME.iso, as on the command line.
+    void extractSplitSetByItsName() {
+        const auto image = diskorra::test::makeImage(contentTree());
+        diskorra::test::writeParts(temp->path(), "game", "iso", diskorra::test::splitBytes(image.bytes, 0x20000));
+        diskorra::test::makeDirs(*temp / "target");
+        QVERIFY(!fs::fileExists(*temp / "game.iso"));
+        edit("Edit1")->setText(qs(*temp / "game.iso"));
+        edit("Edit2")->setText(qs(*temp / "target"));
+        QVERIFY(run("Button5"));
+        QCOMPARE(program->dialogs.messages().size(), 1);
+        QCOMPARE(program->dialogs.messages()[0].text, kExtracted);
+        QVERIFY(diskorra::test::readTree(*temp / "target") == diskorra::test::normalised(contentTree()));
     }
 
     // The target image box is not checked: its initial text names a file in the working directory.
@@ -192,6 +215,9 @@ private slots:
         diskorra::test::writeFile(*temp / "zero.iso", std::string(0x10000 + 20, '\0'));
         diskorra::test::makeDirs(*temp / "target");
         form1().setProgressPosition(50);
+        // As an earlier run left them.
+        form1().setStatus(kExtracted.toStdString());
+        form1().setDetail(kExtracted.toStdString());
         edit("Edit1")->setText(qs(*temp / "zero.iso"));
         edit("Edit2")->setText(qs(*temp / "target"));
         QVERIFY(run("Button5"));
@@ -200,19 +226,24 @@ private slots:
         QCOMPARE(program->dialogs.messages()[0].text, QStringLiteral("Not a valid XBOX ISO File.\rPlease check your filename."));
         QCOMPARE(program->dialogs.messages()[0].caption, QStringLiteral("Extract ISO Notice:"));
         QVERIFY(fs::listDirectory(*temp / "target")->empty());
-        QCOMPARE(label("Label8"), kWaiting);
+        QCOMPARE(label("Label7"), kNotExtracted);
+        QCOMPARE(label("Label8"), QStringLiteral("Not a valid XBOX ISO File. Please check your filename."));
         QCOMPARE(bar()->value(), 0);
         QCOMPARE(enabledStates(form1()), QStringLiteral("1111111111"));
     }
 
-    // A run that ends in an exception: the report, then the window usable again.
+    // A run that ends in an exception: the report with the host's reason, as the
+    // command-line tool gives it, the status area saying so, then the window usable again.
     void failedRun_data() {
         QTest::addColumn<QString>("failure");
         QTest::newRow("image held by another opener") << "locked image";
         QTest::newRow("file cannot be created in target") << "directory in the way";
         QTest::newRow("image cannot be created") << "missing image directory";
+        QTest::newRow("target image inside the content root") << "target in content";
     }
     void failedRun() {
+        using diskorra::test::HostFailure;
+        using diskorra::test::hostReason;
         QFETCH(QString, failure);
         const QString image = makeImage();
         writeContent();
@@ -221,23 +252,39 @@ private slots:
         QString button, expected;
         if (failure == "locked image") {
             holder = openFileStream(image.toStdString(), OpenMode::Read);
+            // The reason in the host's own words for a held file.
+            try {
+                openFileStream(image.toStdString(), OpenMode::Read);
+                QFAIL("a held image opened twice");
+            } catch (const ImageError& e) {
+                expected = qs(std::string(e.what()) + ": " + e.reason());
+            }
+            QVERIFY(expected.startsWith("Cannot open file " + image + ": "));
             edit("Edit1")->setText(image);
             edit("Edit2")->setText(qs(*temp / "target"));
             button = "Button5";
-            expected = "Cannot open file " + image;
         } else if (failure == "directory in the way") {
             diskorra::test::makeDirs(*temp / "target/big.bin");
             edit("Edit1")->setText(image);
             edit("Edit2")->setText(qs(*temp / "target"));
             button = "Button5";
-            expected = "Cannot create file " + qs(*temp / "target/big.bin");
-        } else {
+            expected = "Cannot create file " + qs(*temp / "target/big.bin") + ": " + qs(hostReason(HostFailure::IsADirectory));
+        } else if (failure == "missing image directory") {
             edit("Edit3")->setText(qs(*temp / "content"));
             edit("Edit4")->setText(qs(*temp / "no/such/out.iso"));
             button = "Button6";
-            expected = "Cannot create file " + qs(*temp / "no/such/out.iso");
+            expected = "Cannot create file " + qs(*temp / "no/such/out.iso") + ": " + qs(hostReason(HostFailure::NoSuchDirectory));
+        } else {
+            // An earlier image of the tree, kept inside it, would be one of its own sources.
+            diskorra::test::writeFile(*temp / "content/out.iso", "an earlier image");
+            edit("Edit3")->setText(qs(*temp / "content"));
+            edit("Edit4")->setText(qs(*temp / "content/out.iso"));
+            button = "Button6";
+            expected = "Cannot open file " + qs(*temp / "content/out.iso") +
+                       ": it is the target image, which lies in the content root";
         }
         form1().setProgressPosition(50);
+        form1().setStatus(kCreated.toStdString()); // as an earlier run left it
         QStringList statesAtMessage;
         program->dialogs.onMessage = [&](const Shown&) { statesAtMessage << enabledStates(form1()); };
 
@@ -249,7 +296,8 @@ private slots:
         QCOMPARE(report.caption, QStringLiteral("DISKORRA"));
         QCOMPARE(report.icon, MessageIcon::Stop);
         QCOMPARE(statesAtMessage, QStringList{"0000000000"});
-        QVERIFY(label("Label7") != kExtracted && label("Label7") != kCreated);
+        QCOMPARE(label("Label7"), button == "Button5" ? kNotExtracted : kNotCreated);
+        QCOMPARE(label("Label8"), oneLine(expected));
         QCOMPARE(bar()->value(), 0);
         QCOMPARE(enabledStates(form1()), QStringLiteral("1111111111"));
     }
@@ -291,38 +339,61 @@ private slots:
         QVERIFY(extracted.contains("==> processRoot: Extracting \"inner.txt\""));
     }
 
-    // Closing the window in the middle of a build and answering Yes stops it: the old
-    // image stays as it was, no temporary file is left, no failure is reported.
-    void closeDuringBuild() {
+    // Closing the window in the middle of a run and answering Yes stops it: no
+    // failure is reported, and the last status line says what was left. A build
+    // leaves the old image as it was and no temporary file; an extraction's tree
+    // is incomplete.
+    void closeDuringRun_data() {
+        QTest::addColumn<bool>("extract");
+        QTest::newRow("build") << false;
+        QTest::newRow("extraction") << true;
+    }
+    void closeDuringRun() {
+        QFETCH(bool, extract);
         writeContent();
+        const QString image = makeImage();
+        diskorra::test::makeDirs(*temp / "target");
         diskorra::test::writeFile(*temp / "out.iso", "the old image");
         program->windows->form4.show();
         auto* memo = control<QPlainTextEdit>(program->windows->form4, "Memo1");
+        const QString waitFor = extract ? "==> processRoot: Extracting \"big.bin\"" : "==> createISO: Writing File \"big.bin\"";
         bool asked = false;
         // The worker waits on this trace line while the window closes.
         connect(memo, &QPlainTextEdit::textChanged, memo, [&] {
-            if (asked || !memo->toPlainText().contains("==> createISO: Writing File \"big.bin\"")) return;
+            if (asked || !memo->toPlainText().contains(waitFor)) return;
             asked = true;
             form1().close();
         });
         QSignalSpy closed(&form1(), &TForm1::closed);
         program->dialogs.answers = {true};
-        edit("Edit3")->setText(qs(*temp / "content"));
-        edit("Edit4")->setText(qs(*temp / "out.iso"));
-        click("Button6");
+        if (extract) {
+            edit("Edit1")->setText(image);
+            edit("Edit2")->setText(qs(*temp / "target"));
+            click("Button5");
+        } else {
+            edit("Edit3")->setText(qs(*temp / "content"));
+            edit("Edit4")->setText(qs(*temp / "out.iso"));
+            click("Button6");
+        }
 
         QVERIFY(QTest::qWaitFor([&] { return closed.count() == 1; }));
         QVERIFY(asked);
         QCOMPARE(program->dialogs.questions().size(), 1);
         QVERIFY(program->dialogs.messages().isEmpty());
+        QVERIFY(!form1().isVisible());
         QCOMPARE(diskorra::test::readFile(*temp / "out.iso"), std::string("the old image"));
         const auto entries = fs::listDirectory(temp->path());
         QVERIFY(entries);
         QStringList left;
         for (const fs::DirEntry& entry : *entries) left << qs(entry.name);
         left.sort();
-        QCOMPARE(left, (QStringList{"content", "out.iso"}));
-        QVERIFY(!form1().isVisible());
+        QCOMPARE(left, (QStringList{"built.iso", "content", "out.iso", "target"}));
+        if (extract) {
+            QCOMPARE(label("Label7"), QStringLiteral("Extraction stopped: the target directory holds an incomplete tree."));
+            QVERIFY(!fs::fileExists(*temp / "target/sub/inner.txt"));
+        } else {
+            QCOMPARE(label("Label7"), QStringLiteral("Build stopped: no image was written."));
+        }
     }
 
     // refresh paints the whole window before it returns, and handles no input.

@@ -189,20 +189,26 @@ private slots:
         QCOMPARE(program->dialogs.messages()[0].caption, QStringLiteral("Extract ISO Notice:"));
     }
 
-    // Every way a run ends gives the window back with the bar at 0; only a failure is reported as one.
+    // Every way a run ends gives the window back with the bar at 0 and the status
+    // line saying how it ended; only a failure is reported as one, with the host's reason.
     void outcomes_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("ending");
         QTest::addColumn<QString>("message"); // empty: none
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("status");
+        const QString notExtracted = QStringLiteral("ISO File not extracted.");
+        const QString notCreated = QStringLiteral("ISO File not created.");
         QTest::newRow("extracted") << "Button5" << "return true" << kExtracted << "Extract ISO Notice:" << kExtracted;
-        QTest::newRow("not an image") << "Button5" << "return false" << "" << "" << "working";
-        QTest::newRow("extraction failed") << "Button5" << "throw" << "Cannot create file x" << "DISKORRA" << "working";
-        QTest::newRow("extraction cancelled") << "Button5" << "cancel" << "" << "" << "working";
+        QTest::newRow("not an image") << "Button5" << "return false" << "" << "" << notExtracted;
+        QTest::newRow("extraction failed") << "Button5" << "throw" << "Cannot create file x" << "DISKORRA" << notExtracted;
+        QTest::newRow("extraction failed, with the host's reason")
+            << "Button5" << "throw with reason" << "Cannot create file x: Read-only file system" << "DISKORRA" << notExtracted;
+        QTest::newRow("extraction cancelled") << "Button5" << "cancel" << "" << ""
+                                              << "Extraction stopped: the target directory holds an incomplete tree.";
         QTest::newRow("created") << "Button6" << "return true" << kCreated << "Create ISO Notice:" << kCreated;
-        QTest::newRow("build failed") << "Button6" << "throw" << "Cannot create file x" << "DISKORRA" << "working";
-        QTest::newRow("build cancelled") << "Button6" << "cancel" << "" << "" << "working";
+        QTest::newRow("build failed") << "Button6" << "throw" << "Cannot create file x" << "DISKORRA" << notCreated;
+        QTest::newRow("build cancelled") << "Button6" << "cancel" << "" << "" << "Build stopped: no image was written.";
     }
     void outcomes() {
         QFETCH(QString, button);
@@ -215,6 +221,7 @@ private slots:
             sink.setProgressMax(10);
             sink.setProgressPosition(5);
             if (ending == "throw") throw ImageError("Cannot create file x");
+            if (ending == "throw with reason") throw ImageError("Cannot create file x", "Read-only file system");
             if (ending == "cancel") throw OperationCancelled();
             return ending == "return true";
         });
