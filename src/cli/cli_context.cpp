@@ -3,7 +3,7 @@
 
 #include "host/console.hpp"
 #include "host/fs.hpp"
-#include "image/sector_source.hpp"
+#include "image/part_names.hpp"
 
 #include <CLI/CLI.hpp>
 

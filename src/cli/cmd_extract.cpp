@@ -2,9 +2,11 @@
 #include "cli/commands.hpp"
 #include "cli/console_sink.hpp"
 #include "cli/default_paths.hpp"
+#include "cli/image_inputs.hpp"
 #include "extract/extract_iso.hpp"
 #include "cli/sizes.hpp"
 #include "host/fs.hpp"
+#include "image/part_names.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -16,9 +18,10 @@ namespace diskorra::cli {
 namespace {
 
 struct ExtractArgs {
-    std::string image;
-    std::string dir;
+    std::vector<std::string> paths; // IMAGE... [DIR]
+    std::string outDir;
     bool noSpaceCheck = false;
+    bool recursive = false;
 };
 
 std::string withoutTrailingSlashes(std::string path) {
@@ -72,17 +75,17 @@ void refuseFilledDefault(const std::string& dir, const std::string& image) {
                    "name it: diskorra-cli extract " + image + " " + dir);
 }
 
-void runExtract(const CliContext& context, const ExtractArgs& args) {
-    requireCompatibleSwitches(context);
-    requireImageFile(args.image);
-    std::string dir = args.dir.empty() ? defaultExtractDir(args.image) : args.dir;
-    if (args.dir.empty()) refuseFilledDefault(dir, args.image);
+// One image into dir; named: the user named dir, so it may hold things already.
+void extractOne(const CliContext& context, const ExtractArgs& args, const std::string& image, const std::string& dir,
+                bool named) {
+    requireImageFile(image);
+    if (!named) refuseFilledDefault(dir, image);
     CreatedDirectories created(createTargetDirectory(dir));
 
     ConsoleSink sink(context);
     ExtractOptions options;
     options.checkFreeSpace = !args.noSpaceCheck;
-    bool extracted = extractISO(args.image, dir, sink, fileStreamOpener(), options);
+    bool extracted = extractISO(image, dir, sink, fileStreamOpener(), options);
     sink.finish();
     if (!extracted) {
         std::string reason = "not an Xbox image";
@@ -90,7 +93,7 @@ void runExtract(const CliContext& context, const ExtractArgs& args) {
             reason.clear();
             for (const std::string& text : sink.notices()) reason += (reason.empty() ? "" : " ") + text;
         }
-        throw CliError(args.image + ": " + reason);
+        throw CliError(image + ": " + reason);
     }
     created.keep();
     if (!context.quiet)
@@ -100,15 +103,62 @@ void runExtract(const CliContext& context, const ExtractArgs& args) {
                     << std::endl;
 }
 
+// IMAGE... [DIR]: the last of several paths is DIR unless it is an image.
+bool endsWithDirectory(const std::vector<std::string>& paths) {
+    if (paths.size() < 2) return false;
+    const std::string& last = paths.back();
+    if (fs::fileExists(last)) return false;
+    const std::string firstPart = firstSplitPart(last);
+    return firstPart.empty() || !fs::fileExists(firstPart);
+}
+
+void runExtract(const CliContext& context, const ExtractArgs& args) {
+    requireCompatibleSwitches(context);
+    std::vector<std::string> paths = args.paths;
+    std::string dir;
+    if (endsWithDirectory(paths)) {
+        dir = paths.back();
+        paths.pop_back();
+        if (!args.outDir.empty()) throw CliError("Give the target either as DIR or with --out-dir, not both");
+    }
+    const std::vector<std::string> images = expandImageArguments(paths, args.recursive);
+    if (!dir.empty() && images.size() > 1)
+        throw CliError("Several images cannot share the target directory " + dir +
+                       "; use --out-dir " + dir + " to extract each into a directory of its own there");
+    if (!args.outDir.empty() && !fs::directoryExists(args.outDir))
+        throw CliError("No such directory: " + args.outDir);
+
+    // Every target is worked out first, so that two images never land in one.
+    std::vector<std::string> targets;
+    for (const std::string& image : images) {
+        std::string target = !dir.empty() ? dir : defaultExtractDir(image);
+        if (!args.outDir.empty()) target = fs::joinPath(args.outDir, fs::baseName(target));
+        const std::string key = fs::absolutePath(withoutTrailingSlashes(target));
+        for (std::size_t i = 0; i < targets.size(); ++i)
+            if (fs::absolutePath(withoutTrailingSlashes(targets[i])) == key)
+                throw CliError("Images " + images[i] + " and " + image + " would both be extracted into " + target +
+                               "; extract them one at a time");
+        targets.push_back(target);
+    }
+    std::size_t next = 0;
+    forEachImage(context, images, [&](const std::string& image) {
+        extractOne(context, args, image, targets[next++], !dir.empty());
+    });
+}
+
 } // namespace
 
 void setupExtract(CLI::App& app, CliContext& context) {
     auto args = std::make_shared<ExtractArgs>();
-    CLI::App* verb = app.add_subcommand("extract", "Extract an image into a directory tree");
-    verb->add_option("IMAGE", args->image, "Image file to read")->required();
-    verb->add_option("DIR", args->dir,
-                     "Target directory, created when missing (default: the image's name without its extension, "
-                     "beside the image, which must not exist or be empty)");
+    CLI::App* verb = app.add_subcommand("extract", "Extract images into directory trees");
+    verb->add_option("IMAGE", args->paths,
+                     "Images to read, or directories of images, then the target directory DIR for one image, "
+                     "created when missing (default: each image's name without its extension, beside the image, "
+                     "which must not exist or be empty)")
+        ->required();
+    verb->add_option("--out-dir", args->outDir,
+                     "Extract each image into a directory named after it in this directory (which must exist)");
+    addRecursiveFlag(*verb, args->recursive);
     verb->add_flag("--no-space-check", args->noSpaceCheck,
                    "Extract even when the image's files add up to more than the target's free space");
     addOutputSwitches(*verb, context);

@@ -3,6 +3,7 @@
 // as one JSON object.
 #include "cli/commands.hpp"
 #include "cli/file_time.hpp"
+#include "cli/image_inputs.hpp"
 #include "cli/json_writer.hpp"
 #include "extract/image_reader.hpp"
 
@@ -15,8 +16,9 @@ namespace diskorra::cli {
 namespace {
 
 struct InfoOptions {
-    std::string image;
+    std::vector<std::string> images;
     bool json = false;
+    bool recursive = false;
 };
 
 std::string hex32(std::uint32_t value) {
@@ -65,7 +67,7 @@ void printText(const CliContext& context, const ImageInfo& info) {
                 << "Allowed media:     " << hex32(t.allowedMedia) << std::endl;
 }
 
-void printJson(const CliContext& context, const std::string& image, const ImageInfo& info) {
+std::string jsonText(const std::string& image, const ImageInfo& info) {
     JsonWriter json;
     json.beginObject()
         .key("image").value(image)
@@ -99,15 +101,40 @@ void printJson(const CliContext& context, const std::string& image, const ImageI
             .endObject();
     }
     json.endObject();
-    context.out << json.text() << std::flush;
+    return json.text();
 }
 
 void runInfo(const CliContext& context, const InfoOptions& options) {
     requireCompatibleSwitches(context);
-    requireImageFile(options.image);
-    ImageInfo info = readImageInfo(options.image);
-    if (options.json) printJson(context, options.image, info);
-    else printText(context, info);
+    const std::vector<std::string> images = expandImageArguments(options.images, options.recursive);
+    // Several images: text blocks under each image's name, or one JSON array.
+    std::vector<std::string> objects;
+    auto printArray = [&] {
+        if (images.size() == 1 || !options.json) return;
+        context.out << "[";
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            std::string object = objects[i];
+            while (!object.empty() && object.back() == '\n') object.pop_back();
+            context.out << (i == 0 ? "\n" : ",\n") << object;
+        }
+        context.out << "\n]" << std::endl;
+    };
+    try {
+        forEachImage(context, images, [&](const std::string& image) {
+            requireImageFile(image);
+            ImageInfo info = readImageInfo(image);
+            if (options.json && images.size() == 1) context.out << jsonText(image, info) << std::flush;
+            else if (options.json) objects.push_back(jsonText(image, info));
+            else {
+                if (images.size() > 1) context.out << (&image == &images.front() ? "" : "\n") << printable(image) << ":\n";
+                printText(context, info);
+            }
+        });
+    } catch (const FailuresReported&) {
+        printArray();
+        throw;
+    }
+    printArray();
 }
 
 } // namespace
@@ -117,8 +144,10 @@ void setupInfo(CLI::App& app, CliContext& context) {
     CLI::App* verb = app.add_subcommand("info", "Show where an image's file system starts, its root table, "
                                                 "creation time and size, what it is stored in, and the game's "
                                                 "title from default.xbe");
-    verb->add_option("IMAGE", options->image, "Image file to read")->required();
-    verb->add_flag("--json", options->json, "Print everything as one JSON object, for scripts");
+    verb->add_option("IMAGE", options->images, "Images to read, or directories of images")->required();
+    verb->add_flag("--json", options->json, "Print everything as one JSON object (an array of them for several "
+                                            "images), for scripts");
+    addRecursiveFlag(*verb, options->recursive);
     addOutputSwitches(*verb, context);
     verb->callback([&context, options] { runInfo(context, *options); });
 }

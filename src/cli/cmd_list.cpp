@@ -1,5 +1,6 @@
 // The list verb: every file and directory of an image with its size.
 #include "cli/commands.hpp"
+#include "cli/image_inputs.hpp"
 #include "extract/image_reader.hpp"
 
 #include <iomanip>
@@ -9,24 +10,38 @@ namespace diskorra::cli {
 
 namespace {
 
-void runList(const CliContext& context, const std::string& image) {
+struct ListOptions {
+    std::vector<std::string> images;
+    bool recursive = false;
+};
+
+void runList(const CliContext& context, const ListOptions& options) {
     requireCompatibleSwitches(context);
-    requireImageFile(image);
-    // Ten columns hold any u32 size, so the paths line up.
-    listImage(image, [&](const ListedEntry& entry) {
-        context.out << std::setw(10) << entry.size << "  " << printable(entry.path) << (entry.isDirectory ? "/" : "") << '\n';
+    const std::vector<std::string> images = expandImageArguments(options.images, options.recursive);
+    bool first = true;
+    forEachImage(context, images, [&](const std::string& image) {
+        requireImageFile(image);
+        // Several images: each listing under its image's name, as ls does with folders.
+        if (images.size() > 1) context.out << (first ? "" : "\n") << printable(image) << ":\n";
+        first = false;
+        // Ten columns hold any u32 size, so the paths line up.
+        listImage(image, [&](const ListedEntry& entry) {
+            context.out << std::setw(10) << entry.size << "  " << printable(entry.path) << (entry.isDirectory ? "/" : "")
+                        << '\n';
+        });
+        context.out.flush();
     });
-    context.out.flush();
 }
 
 } // namespace
 
 void setupList(CLI::App& app, CliContext& context) {
-    auto image = std::make_shared<std::string>();
+    auto options = std::make_shared<ListOptions>();
     CLI::App* verb = app.add_subcommand("list", "List every file and directory of an image with its size in bytes");
-    verb->add_option("IMAGE", *image, "Image file to read")->required();
+    verb->add_option("IMAGE", options->images, "Images to read, or directories of images")->required();
+    addRecursiveFlag(*verb, options->recursive);
     addOutputSwitches(*verb, context);
-    verb->callback([&context, image] { runList(context, *image); });
+    verb->callback([&context, options] { runList(context, *options); });
 }
 
 } // namespace diskorra::cli

@@ -2,6 +2,7 @@
 // through the checked walk, so any corruption ends it as it would end an
 // extraction; data that overlaps a table or another file is only warned about.
 #include "cli/commands.hpp"
+#include "cli/image_inputs.hpp"
 #include "cli/image_open.hpp"
 #include "image/image_walk.hpp"
 
@@ -76,7 +77,13 @@ private:
     std::vector<Extent> extents_;
 };
 
-void runVerify(const CliContext& context, const std::string& path) {
+struct VerifyOptions {
+    std::vector<std::string> images;
+    bool recursive = false;
+};
+
+// Checks one image; its summary line, or "" when quiet. prefix goes before it.
+void verifyOne(const CliContext& context, const std::string& path, const std::string& prefix) {
     requireImageFile(path);
     WalkedImage image(path);
     Verifier verifier(image.walk());
@@ -84,24 +91,49 @@ void runVerify(const CliContext& context, const std::string& path) {
     image.walk().run(verifier);
     for (const std::string& line : verifier.overlaps()) verifier.warnings_.push_back(line);
     for (const std::string& line : verifier.warnings_)
-        context.err << "diskorra-cli: warning: " << printable(line) << '\n';
+        context.err << "diskorra-cli: warning: " << prefix << printable(line) << '\n';
     context.err.flush();
     if (!context.quiet) {
-        context.out << "OK: " << verifier.files_ << " files, " << verifier.directories_ << " directories, "
+        context.out << prefix << "OK: " << verifier.files_ << " files, " << verifier.directories_ << " directories, "
                     << verifier.bytes_ << " bytes";
         if (verifier.unusable_ > 0) context.out << ", " << verifier.unusable_ << " names skipped by extraction";
         context.out << std::endl;
     }
 }
 
+void runVerify(const CliContext& context, const VerifyOptions& options) {
+    const std::vector<std::string> images = expandImageArguments(options.images, options.recursive);
+    if (images.size() == 1) return verifyOne(context, images.front(), "");
+    // Several: a line per image, then how many were sound, corrupt or could not be read.
+    std::size_t corrupt = 0, unreadable = 0;
+    auto total = [&] {
+        if (context.quiet) return;
+        context.out << images.size() - corrupt - unreadable << " OK, " << corrupt << " corrupt";
+        if (unreadable > 0) context.out << ", " << unreadable << " unreadable";
+        context.out << std::endl;
+    };
+    try {
+        forEachImage(
+            context, images, [&](const std::string& image) { verifyOne(context, image, printable(image) + ": "); },
+            [&](const std::string&, const std::exception& e) {
+                ++(std::string(e.what()).starts_with("Corrupt image ") ? corrupt : unreadable);
+            });
+    } catch (const FailuresReported&) {
+        total();
+        throw;
+    }
+    total();
+}
+
 } // namespace
 
 void setupVerify(CLI::App& app, CliContext& context) {
-    auto image = std::make_shared<std::string>();
+    auto options = std::make_shared<VerifyOptions>();
     CLI::App* verb = app.add_subcommand("verify", "Read every table and every byte of every file of an image and "
                                                   "report the first corruption, or OK with what was read");
-    verb->add_option("IMAGE", *image, "Image file to read")->required();
-    verb->callback([&context, image] { runVerify(context, *image); });
+    verb->add_option("IMAGE", options->images, "Images to read, or directories of images")->required();
+    addRecursiveFlag(*verb, options->recursive);
+    verb->callback([&context, options] { runVerify(context, *options); });
 }
 
 } // namespace diskorra::cli

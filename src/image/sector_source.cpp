@@ -5,48 +5,13 @@
 #include "image/container_format.hpp"
 #include "image/container_sources.hpp"
 #include "image/image_error.hpp"
+#include "image/part_names.hpp"
 
 #include <cstring>
 #include <optional>
 
 namespace diskorra {
 namespace {
-
-// "STEM.N.EXT": the N-th part of a split set.
-struct PartName {
-    std::string stem;
-    std::string ext;
-    int number = 0;
-
-    std::string path(int n) const { return stem + "." + std::to_string(n) + "." + ext; }
-};
-
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
-
-// The extension of the last path component ("" when it has none), with the stem before its dot.
-bool splitExtension(const std::string& path, std::string& stem, std::string& ext) {
-    std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == path.size()) return false;
-    for (std::size_t i = dot + 1; i < path.size(); ++i)
-        if (isSeparator(path[i])) return false;
-    if (isSeparator(path[dot - 1])) return false; // a hidden file's name, not an extension
-    stem = path.substr(0, dot);
-    ext = path.substr(dot + 1);
-    return true;
-}
-
-std::optional<PartName> parsePartName(const std::string& path) {
-    PartName name;
-    std::string rest;
-    if (!splitExtension(path, rest, name.ext)) return std::nullopt;
-    std::string digits;
-    if (!splitExtension(rest, name.stem, digits)) return std::nullopt;
-    if (digits.size() > 4 || digits[0] == '0') return std::nullopt;
-    for (char c : digits)
-        if (c < '0' || c > '9') return std::nullopt;
-    name.number = std::stoi(digits);
-    return name;
-}
 
 std::unique_ptr<Stream> tryOpen(const std::string& path, const StreamOpener& open) {
     try {
@@ -84,11 +49,6 @@ std::vector<Part> openParts(const std::string& opened, const PartName& name, int
 
 } // namespace
 
-std::string firstSplitPart(const std::string& path) {
-    PartName set;
-    return splitExtension(path, set.stem, set.ext) ? set.path(1) : std::string();
-}
-
 std::unique_ptr<SectorSource> openSectorSource(const std::string& path, const StreamOpener& open) {
     std::vector<Part> parts;
     std::unique_ptr<Stream> first = tryOpen(path, open);
@@ -102,9 +62,9 @@ std::unique_ptr<SectorSource> openSectorSource(const std::string& path, const St
         }
     } else if (!first) {
         // NAME.EXT that exists only as NAME.1.EXT, NAME.2.EXT, ...
-        PartName set;
-        if (splitExtension(path, set.stem, set.ext)) {
-            if (auto one = tryOpen(set.path(1), open)) parts = openParts(path, set, 1, std::move(one), open);
+        const std::string firstPart = firstSplitPart(path);
+        if (!firstPart.empty()) {
+            if (auto one = tryOpen(firstPart, open)) parts = openParts(path, *parsePartName(firstPart), 1, std::move(one), open);
         }
         if (parts.empty()) first = open(path, OpenMode::Read); // throws the opener's own message
     }

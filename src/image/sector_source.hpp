@@ -58,10 +58,6 @@ public:
 // plain file. Throws ImageError ("Cannot open file %s", or "Corrupt image %s: ...").
 std::unique_ptr<SectorSource> openSectorSource(const std::string& path, const StreamOpener& open);
 
-// NAME.1.EXT for NAME.EXT: the first part of the split set that path names when
-// only the parts exist; "" for a path without an extension.
-std::string firstSplitPart(const std::string& path);
-
 // A read-only Stream over a source, so that the codec and the walk read any kind
 // alike. Unlike a file stream, its reads throw the source's ImageError (a failing
 // part, a corrupt record); they come up short only at the image's end. The

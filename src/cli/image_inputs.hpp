@@ -1,0 +1,30 @@
+// The images a reading verb was given, and running the verb on each in turn.
+#pragma once
+
+#include "cli/cli_context.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace diskorra::cli {
+
+// Each argument as it is, except a folder, which stands for the images in it
+// (in its subfolders too when recursive). A folder without images is an error
+// naming it.
+std::vector<std::string> expandImageArguments(const std::vector<std::string>& arguments, bool recursive);
+
+// Runs run on each image. With one image its failure ends the verb as any
+// failure does; with several, each failure is printed (and handed to failed,
+// when given) and the rest still run, and the verb ends with FailuresReported
+// when any failed. Ctrl-C ends the whole run.
+void forEachImage(const CliContext& context, const std::vector<std::string>& images,
+                  const std::function<void(const std::string&)>& run,
+                  const std::function<void(const std::string&, const std::exception&)>& failed = {});
+
+// -r: folders given as images are searched below as well.
+void addRecursiveFlag(CLI::App& verb, bool& recursive);
+
+} // namespace diskorra::cli

@@ -1,0 +1,61 @@
+#include "extract/image_finder.hpp"
+
+#include "host/file_stream.hpp"
+#include "host/fs.hpp"
+#include "image/image_error.hpp"
+#include "image/open_image.hpp"
+#include "image/part_names.hpp"
+
+#include <algorithm>
+#include <set>
+
+namespace diskorra {
+namespace {
+
+// Whether path holds an image a reading verb should be given.
+bool looksLikeImage(const std::string& path) {
+    try {
+        return openImage(path, fileStreamOpener()).volume.has_value();
+    } catch (const ImageError& e) {
+        // A container or set the reader recognised but found damaged.
+        return std::string(e.what()).starts_with("Corrupt image ");
+    }
+}
+
+// visited: the folders entered, so that a link back up is not followed again.
+void find(const std::string& dir, bool recursive, std::vector<std::string>& found,
+          std::vector<fs::FileId>& visited) {
+    if (std::optional<fs::FileId> id = fs::fileId(dir)) {
+        if (std::find(visited.begin(), visited.end(), *id) != visited.end()) return;
+        visited.push_back(*id);
+    }
+    std::optional<std::vector<fs::DirEntry>> entries = fs::listDirectory(dir);
+    if (!entries) throw ImageError("Cannot list directory " + dir);
+    std::set<std::string> files;
+    std::vector<std::string> folders;
+    for (const fs::DirEntry& e : *entries) {
+        if (e.name.starts_with(".")) continue;
+        if (e.kind == fs::EntryKind::File) files.insert(e.name);
+        else if (e.kind == fs::EntryKind::Directory && recursive) folders.push_back(e.name);
+    }
+    for (const std::string& name : files) {
+        // Later parts of a set come with its first.
+        std::optional<PartName> part = parsePartName(name);
+        if (part && part->number > 1 && files.count(part->path(1))) continue;
+        const std::string path = fs::joinPath(dir, name);
+        if (looksLikeImage(path)) found.push_back(path);
+    }
+    std::sort(folders.begin(), folders.end());
+    for (const std::string& name : folders) find(fs::joinPath(dir, name), recursive, found, visited);
+}
+
+} // namespace
+
+std::vector<std::string> findImages(const std::string& dir, bool recursive) {
+    std::vector<std::string> found;
+    std::vector<fs::FileId> visited;
+    find(dir, recursive, found, visited);
+    return found;
+}
+
+} // namespace diskorra

@@ -1,0 +1,40 @@
+#include "image/part_names.hpp"
+
+namespace diskorra {
+namespace {
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The extension of the last path component ("" when it has none), with the stem before its dot.
+bool splitExtension(const std::string& path, std::string& stem, std::string& ext) {
+    std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == path.size()) return false;
+    for (std::size_t i = dot + 1; i < path.size(); ++i)
+        if (isSeparator(path[i])) return false;
+    if (isSeparator(path[dot - 1])) return false; // a hidden file's name, not an extension
+    stem = path.substr(0, dot);
+    ext = path.substr(dot + 1);
+    return true;
+}
+
+} // namespace
+
+std::optional<PartName> parsePartName(const std::string& path) {
+    PartName name;
+    std::string rest;
+    if (!splitExtension(path, rest, name.ext)) return std::nullopt;
+    std::string digits;
+    if (!splitExtension(rest, name.stem, digits)) return std::nullopt;
+    if (digits.size() > 4 || digits[0] == '0') return std::nullopt;
+    for (char c : digits)
+        if (c < '0' || c > '9') return std::nullopt;
+    name.number = std::stoi(digits);
+    return name;
+}
+
+std::string firstSplitPart(const std::string& path) {
+    PartName set;
+    return splitExtension(path, set.stem, set.ext) ? set.path(1) : std::string();
+}
+
+} // namespace diskorra

@@ -1,0 +1,28 @@
+// The names of the parts of a split set: NAME.1.EXT, NAME.2.EXT, ... for the
+// set NAME.EXT, whatever the kind of image the parts hold.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace diskorra {
+
+struct PartName {
+    std::string stem; // everything before ".N.EXT", the directory included
+    std::string ext;  // without its dot
+    int number = 0;   // 1, 2, ...; at most four digits, no leading zero
+
+    // The path of part n of the same set.
+    std::string path(int n) const { return stem + "." + std::to_string(n) + "." + ext; }
+    // The set's own name, NAME.EXT.
+    std::string setPath() const { return stem + "." + ext; }
+};
+
+// The part that path names, when its last component reads NAME.N.EXT.
+std::optional<PartName> parsePartName(const std::string& path);
+
+// NAME.1.EXT for NAME.EXT: the first part of the set that path names; "" for a
+// path whose last component has no extension.
+std::string firstSplitPart(const std::string& path);
+
+} // namespace diskorra

@@ -1,0 +1,159 @@
+// The reading verbs over several images and over folders of images: each
+// image in turn, failures reported and the rest still done, exit 1 if any
+// failed; a folder stands for the images in it.
+#include "cli_run.hpp"
+#include "image_kinds.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+namespace diskorra::test {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+std::vector<Node> treeOf(const std::string& text) {
+    return {fileNode("default.xbe", text), dirNode("media", {fileNode("readme.txt", text + text)})};
+}
+
+// dir/NAME.iso for each name, each with a tree of its own.
+std::vector<std::string> plainImages(const std::string& dir, std::initializer_list<const char*> names) {
+    std::vector<std::string> paths;
+    for (const char* name : names) {
+        makeImage(treeOf(name)).writeTo(dir + "/" + name + ".iso");
+        paths.push_back(dir + "/" + name + ".iso");
+    }
+    return paths;
+}
+
+std::string relativeTo(const std::string& root, const std::string& path) {
+    return stdfs::path(path).lexically_relative(root).generic_string();
+}
+
+TEST(SeveralImages, EachIsReadAndAFailingOneDoesNotStopTheRest) {
+    TempDir dir;
+    const std::vector<std::string> good = plainImages(dir.path(), {"a", "b"});
+    writeFile(dir / "bad.iso", readFile(good[0]).substr(0, 0x10000 + 2048)); // its tables are cut off
+    const std::string missing = dir / "missing.iso";
+    const std::vector<std::string> images = {good[0], dir / "bad.iso", missing, good[1]};
+
+    for (const char* verb : {"list", "info", "verify", "hash"}) {
+        SCOPED_TRACE(verb);
+        std::vector<std::string> args{verb};
+        args.insert(args.end(), images.begin(), images.end());
+        CliResult r = runCliWith(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("Corrupt image " + dir / "bad.iso"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("No such image file: " + missing), std::string::npos) << r.err;
+        // Both good images were read, in order: what each prints names its files.
+        const std::size_t first = r.out.find("default.xbe"), second = r.out.find("default.xbe", first + 1);
+        if (std::string(verb) != "info" && std::string(verb) != "verify") {
+            EXPECT_NE(first, std::string::npos) << r.out;
+            EXPECT_NE(second, std::string::npos) << r.out;
+        }
+    }
+
+    CliResult verify = runCliWith({"verify", good[0], dir / "bad.iso", missing, good[1]});
+    EXPECT_NE(verify.out.find(good[0] + ": OK: 2 files, 1 directories, 3 bytes\n"), std::string::npos) << verify.out;
+    EXPECT_NE(verify.out.find(good[1] + ": OK: 2 files, 1 directories, 3 bytes\n"), std::string::npos) << verify.out;
+    EXPECT_TRUE(verify.out.ends_with("2 OK, 1 corrupt, 1 unreadable\n")) << verify.out;
+
+    CliResult list = runCliWith({"list", good[0], good[1]});
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_EQ(list.out.find(good[0] + ":\n"), 0u) << list.out;
+    EXPECT_NE(list.out.find("\n\n" + good[1] + ":\n"), std::string::npos) << list.out;
+}
+
+TEST(SeveralImages, InfoAsJsonIsOneArray) {
+    TempDir dir;
+    const std::vector<std::string> images = plainImages(dir.path(), {"a", "b"});
+    CliResult one = runCliWith({"info", "--json", images[0]});
+    ASSERT_EQ(one.code, 0) << one.err;
+    ASSERT_EQ(one.out.front(), '{');
+    CliResult both = runCliWith({"info", "--json", images[0], images[1]});
+    ASSERT_EQ(both.code, 0) << both.err;
+    std::string object = one.out;
+    while (!object.empty() && object.back() == '\n') object.pop_back();
+    EXPECT_EQ(both.out.rfind("[\n" + object + ",\n{", 0), 0u) << both.out;
+    EXPECT_TRUE(both.out.ends_with("}\n]\n")) << both.out;
+}
+
+// hash of several images names each file under the directory extract gives
+// its image, so one list checks every extracted tree.
+TEST(SeveralImages, ExtractEachIntoItsOwnDirectoryAndHashChecksThemAll) {
+    TempDir dir;
+    const std::vector<std::string> images = plainImages(dir.path(), {"a", "b"});
+    CliResult extract = runCliWith({"-q", "extract", images[0], images[1]});
+    ASSERT_EQ(extract.code, 0) << extract.err;
+    EXPECT_EQ(readFile(dir / "a/default.xbe"), "a");
+    EXPECT_EQ(readFile(dir / "b/media/readme.txt"), "bb");
+
+    CliResult hash = runCliWith({"hash", "--algo", "sha1", images[0], images[1]});
+    ASSERT_EQ(hash.code, 0) << hash.err;
+    std::istringstream lines(hash.out);
+    int checked = 0;
+    for (std::string line; std::getline(lines, line); ++checked) {
+        const std::string path = line.substr(line.find("  ") + 2);
+        CliResult single = runCliWith({"hash", "--algo", "sha1", path.find(dir / "a") == 0 ? images[0] : images[1]});
+        const std::string inImage = relativeTo(path.find(dir / "a") == 0 ? dir / "a" : dir / "b", path);
+        EXPECT_NE(single.out.find(line.substr(0, 40) + "  " + inImage + "\n"), std::string::npos) << line;
+        EXPECT_TRUE(stdfs::exists(path)) << path;
+    }
+    EXPECT_EQ(checked, 4);
+}
+
+TEST(SeveralImages, ExtractTargetsAreWorkedOutFirst) {
+    TempDir dir;
+    makeDirs(dir / "one");
+    makeDirs(dir / "two");
+    makeDirs(dir / "out");
+    const std::string first = plainImages(dir / "one", {"game"}).front();
+    const std::string second = plainImages(dir / "two", {"game"}).front();
+    const std::string other = plainImages(dir.path(), {"other"}).front();
+
+    CliResult shared = runCliWith({"extract", first, other, dir / "target"});
+    EXPECT_EQ(shared.code, 1);
+    EXPECT_NE(shared.err.find("use --out-dir"), std::string::npos) << shared.err;
+
+    CliResult clash = runCliWith({"extract", first, second, "--out-dir", dir / "out"});
+    EXPECT_EQ(clash.code, 1);
+    EXPECT_NE(clash.err.find(first + " and " + second), std::string::npos) << clash.err;
+    EXPECT_TRUE(stdfs::is_empty(dir / "out")) << "nothing is extracted before the targets are known";
+
+    CliResult intoOut = runCliWith({"-q", "extract", first, other, "--out-dir", dir / "out"});
+    ASSERT_EQ(intoOut.code, 0) << intoOut.err;
+    EXPECT_EQ(readFile(dir / "out/game/default.xbe"), "game");
+    EXPECT_EQ(readFile(dir / "out/other/default.xbe"), "other");
+
+    // One image and a directory that exists: the directory is its target, as always.
+    makeDirs(dir / "named");
+    CliResult named = runCliWith({"-q", "extract", other, dir / "named"});
+    ASSERT_EQ(named.code, 0) << named.err;
+    EXPECT_EQ(readFile(dir / "named/default.xbe"), "other");
+}
+
+TEST(ImageFolders, AFolderStandsForTheImagesInIt) {
+    TempDir dir;
+    makeDirs(dir / "games/more");
+    plainImages(dir / "games", {"a"});
+    plainImages(dir / "games/more", {"b"});
+    makeDirs(dir / "empty");
+
+    CliResult flat = runCliWith({"verify", dir / "games"});
+    EXPECT_EQ(flat.code, 0) << flat.err;
+    EXPECT_EQ(flat.out, "OK: 2 files, 1 directories, 3 bytes\n");
+
+    CliResult deep = runCliWith({"verify", "-r", dir / "games"});
+    EXPECT_EQ(deep.code, 0) << deep.err;
+    EXPECT_TRUE(deep.out.ends_with("2 OK, 0 corrupt\n")) << deep.out;
+
+    CliResult none = runCliWith({"list", dir / "empty"});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find("No images in directory " + dir / "empty"), std::string::npos) << none.err;
+}
+
+} // namespace
+} // namespace diskorra::test
