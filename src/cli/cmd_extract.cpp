@@ -4,6 +4,7 @@
 #include "cli/default_paths.hpp"
 #include "cli/image_inputs.hpp"
 #include "extract/extract_iso.hpp"
+#include "extract/image_finder.hpp"
 #include "cli/sizes.hpp"
 #include "host/fs.hpp"
 #include "image/part_names.hpp"
@@ -103,13 +104,14 @@ void extractOne(const CliContext& context, const ExtractArgs& args, const std::s
                     << std::endl;
 }
 
-// IMAGE... [DIR]: the last of several paths is DIR unless it is an image.
+// IMAGE... [DIR]: the last of several paths is DIR unless it holds an image
+// (a file that is none is a DIR that extract then refuses as no directory).
 bool endsWithDirectory(const std::vector<std::string>& paths) {
-    if (paths.size() < 2) return false;
+    if (paths.size() < 2 || fs::directoryExists(paths.back())) return paths.size() >= 2;
     const std::string& last = paths.back();
-    if (fs::fileExists(last)) return false;
     const std::string firstPart = firstSplitPart(last);
-    return firstPart.empty() || !fs::fileExists(firstPart);
+    const bool exists = fs::fileExists(last) || (!firstPart.empty() && fs::fileExists(firstPart));
+    return !exists || !holdsImage(last);
 }
 
 void runExtract(const CliContext& context, const ExtractArgs& args) {

@@ -1,34 +1,15 @@
 #include "cli/json_writer.hpp"
 
+#include "image/utf8.hpp"
+
 #include <cstdio>
 
 namespace diskorra::cli {
-namespace {
-
-// Length of the valid UTF-8 sequence starting at text[i], or 0 when there is none.
-std::size_t utf8Length(std::string_view text, std::size_t i) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char b = byte(i);
-    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return 0;
-    std::uint32_t cp = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-    static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kSmallest[n] || (cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) return 0;
-    return n;
-}
-
-} // namespace
-
 std::string jsonString(std::string_view text) {
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size();) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t n = utf8Length(text, i);
+        std::size_t n = decodeUtf8(text, i).length;
         if (n == 0) {
             out += "\\ufffd";
             ++i;

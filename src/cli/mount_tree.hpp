@@ -31,7 +31,6 @@ public:
     explicit MountTree(ImageWalk& walk);
 
     const MountNode& root() const { return nodes_.front(); }
-    const MountNode& node(std::size_t index) const { return nodes_[index]; }
     // "/", "/a/b": names separated by '/'; nullptr when there is no such node.
     const MountNode* find(std::string_view path) const;
 

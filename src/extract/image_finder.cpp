@@ -12,16 +12,6 @@
 namespace diskorra {
 namespace {
 
-// Whether path holds an image a reading verb should be given.
-bool looksLikeImage(const std::string& path) {
-    try {
-        return openImage(path, fileStreamOpener()).volume.has_value();
-    } catch (const ImageError& e) {
-        // A container or set the reader recognised but found damaged.
-        return std::string(e.what()).starts_with("Corrupt image ");
-    }
-}
-
 // visited: the folders entered, so that a link back up is not followed again.
 void find(const std::string& dir, bool recursive, std::vector<std::string>& found,
           std::vector<fs::FileId>& visited) {
@@ -43,13 +33,22 @@ void find(const std::string& dir, bool recursive, std::vector<std::string>& foun
         std::optional<PartName> part = parsePartName(name);
         if (part && part->number > 1 && files.count(part->path(1))) continue;
         const std::string path = fs::joinPath(dir, name);
-        if (looksLikeImage(path)) found.push_back(path);
+        if (holdsImage(path)) found.push_back(path);
     }
     std::sort(folders.begin(), folders.end());
     for (const std::string& name : folders) find(fs::joinPath(dir, name), recursive, found, visited);
 }
 
 } // namespace
+
+bool holdsImage(const std::string& path) {
+    try {
+        return openImage(path, fileStreamOpener()).volume.has_value();
+    } catch (const ImageError& e) {
+        // A container or set the reader recognised but found damaged.
+        return std::string(e.what()).starts_with("Corrupt image ");
+    }
+}
 
 std::vector<std::string> findImages(const std::string& dir, bool recursive) {
     std::vector<std::string> found;

@@ -15,4 +15,7 @@ namespace diskorra {
 // ImageError when dir cannot be listed.
 std::vector<std::string> findImages(const std::string& dir, bool recursive);
 
+// Whether the file (or split set) at path is one findImages would give.
+bool holdsImage(const std::string& path);
+
 } // namespace diskorra

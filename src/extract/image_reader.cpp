@@ -2,6 +2,7 @@
 #include "extract/image_reader.hpp"
 
 #include "host/file_stream.hpp"
+#include "image/cp1252.hpp"
 #include "image/image_walk.hpp"
 #include "image/open_image.hpp"
 
@@ -34,13 +35,6 @@ private:
     const std::function<void(const ListedEntry&)>& visit_;
 };
 
-// The console's own name match: letters compare without case.
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 // Reads the certificate of the root's default.xbe; a missing or garbled one is
 // no title, never a failure.
 class TitleReader final : public ImageVisitor {
@@ -48,7 +42,7 @@ public:
     explicit TitleReader(ImageWalk& walk) : walk_(walk) {}
 
     void onFile(const WalkEntry& e) override {
-        if (e.depth != 0 || title_ || !sameNameIgnoringCase(e.record.FileName, "default.xbe")) return;
+        if (e.depth != 0 || title_ || nameOrderKey(e.record.FileName) != nameOrderKey("default.xbe")) return;
         title_ = readXbeTitle(e.record.FileSize, [&](std::uint64_t offset, void* buffer, std::size_t n) -> std::size_t {
             walk_.readFileData(e, std::int64_t(offset), buffer, n);
             return n;

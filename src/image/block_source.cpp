@@ -107,10 +107,4 @@ void BlockSource::refuseOversized(std::uint64_t imageSize) const {
                        std::to_string(format::kMaxContainerImageSize) + " bytes of the largest image read");
 }
 
-std::uint32_t headerU32(const unsigned char* at) {
-    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
-}
-
-std::uint64_t headerU64(const unsigned char* at) { return headerU32(at) | std::uint64_t(headerU32(at + 4)) << 32; }
-
 } // namespace diskorra

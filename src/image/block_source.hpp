@@ -4,6 +4,8 @@
 // go, and the last sector decoded is kept for the codec's small reads.
 #pragma once
 
+#include "image/format.hpp"
+#include "image/little_endian.hpp"
 #include "image/part_set.hpp"
 #include "image/sector_source.hpp"
 
@@ -22,10 +24,10 @@ public:
     const std::string& path() const override { return parts_.path(); }
 
 protected:
-    static constexpr std::int64_t kSector = 2048;
+    static constexpr std::int64_t kSector = format::kSectorSize;
     // The most bytes one stored sector may take: an LZ4 block that does not
     // shrink the sector, with its length and padding.
-    static constexpr std::int64_t kMaxRecord = 2048 + 2048 / 255 + 16 + 8;
+    static constexpr std::int64_t kMaxRecord = kSector + kSector / 255 + 16 + 8;
 
     struct Record {
         std::size_t part = 0;
@@ -69,9 +71,6 @@ template <typename Check>
 std::vector<std::uint32_t> readIndex(PartSet& parts, std::size_t i, std::int64_t offset, std::uint64_t count,
                                      Check&& check);
 
-// Little-endian fields of a header held in memory.
-std::uint32_t headerU32(const unsigned char* at);
-std::uint64_t headerU64(const unsigned char* at);
 
 template <typename Check>
 std::vector<std::uint32_t> readIndex(PartSet& parts, std::size_t i, std::int64_t offset, std::uint64_t count,
@@ -84,7 +83,7 @@ std::vector<std::uint32_t> readIndex(PartSet& parts, std::size_t i, std::int64_t
         parts.readExact(i, offset + std::int64_t(4 * k), raw.data(), std::size_t(4 * n), "the index");
         entries.reserve(std::size_t(std::min(count, std::max<std::uint64_t>(2 * entries.size(), k + n))));
         for (std::uint64_t j = 0; j < n; ++j, ++k) {
-            entries.push_back(headerU32(raw.data() + 4 * j));
+            entries.push_back(loadLE32(raw.data() + 4 * j));
             check(std::size_t(k), entries.back());
         }
     }

@@ -62,12 +62,12 @@ private:
             if (value != expected)
                 parts_.corrupt(in + "CCI " + name + " is " + std::to_string(value) + ", not " + std::to_string(expected));
         };
-        field("header size", headerU32(h + kCciHeaderSizeField), kCciHeaderSize);
-        field("block size", headerU32(h + kCciBlockSize), kContainerBlockSize);
+        field("header size", loadLE32(h + kCciHeaderSizeField), kCciHeaderSize);
+        field("block size", loadLE32(h + kCciBlockSize), kContainerBlockSize);
         field("version", h[kCciVersion], kCciVersionNumber);
         field("index alignment", h[kCciIndexAlignment], kContainerIndexAlignment);
-        const std::uint64_t decoded = headerU64(h + kCciDecodedSize);
-        const std::uint64_t indexAt = headerU64(h + kCciIndexOffset);
+        const std::uint64_t decoded = loadLE64(h + kCciDecodedSize);
+        const std::uint64_t indexAt = loadLE64(h + kCciIndexOffset);
         if (decoded % kSector != 0)
             parts_.corrupt(in + "decoded size " + std::to_string(decoded) + " is not a multiple of 2048");
         // The index runs from its offset to the end of the file: one entry per

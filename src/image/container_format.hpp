@@ -3,11 +3,13 @@
 // of CISO, index right after the header). All fields are little-endian.
 #pragma once
 
+#include "image/format.hpp"
+
 #include <cstdint>
 
 namespace diskorra::format {
 
-inline constexpr std::uint32_t kContainerBlockSize = 2048;
+inline constexpr std::uint32_t kContainerBlockSize = std::uint32_t(kSectorSize); // one record per sector
 inline constexpr std::uint8_t kContainerIndexAlignment = 2; // index entries hold offset >> 2
 inline constexpr std::uint32_t kIndexCompressed = 0x80000000;
 inline constexpr std::uint32_t kIndexOffsetMask = 0x7FFFFFFF;

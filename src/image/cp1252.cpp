@@ -1,5 +1,8 @@
 #include "image/cp1252.hpp"
 
+#include "image/utf8.hpp"
+
+#include <algorithm>
 #include <cstdint>
 
 namespace diskorra {
@@ -12,17 +15,18 @@ constexpr char32_t kHigh[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
+unsigned char upperCp1252(unsigned char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 0x20);
+    switch (c) {
+    case 0x9A: return 0x8A; // š
+    case 0x9C: return 0x8C; // œ
+    case 0x9E: return 0x8E; // ž
+    case 0xFF: return 0x9F; // ÿ
+    case 0xF7: return c;    // ÷ has no capital
+    default: break;
     }
+    if (c >= 0xE0 && c <= 0xFE) return static_cast<unsigned char>(c - 0x20);
+    return c;
 }
 
 std::optional<char> byteFor(char32_t cp) {
@@ -45,23 +49,27 @@ std::optional<std::string> utf8ToCp1252(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || text.size() - i <= std::size_t(extra)) return std::nullopt;
-        char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            auto c = static_cast<unsigned char>(text[i + std::size_t(k)]);
-            if ((c & 0xC0) != 0x80) return std::nullopt;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        // Overlong forms are not valid UTF-8.
-        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000)) return std::nullopt;
-        auto b = byteFor(cp);
+        const Utf8Char c = decodeUtf8(text, i);
+        if (c.length == 0) return std::nullopt;
+        auto b = byteFor(c.code);
         if (!b) return std::nullopt;
         out += *b;
-        i += std::size_t(extra) + 1;
+        i += c.length;
     }
     return out;
+}
+
+std::string nameOrderKey(std::string_view imageName) {
+    std::string key(imageName);
+    for (char& c : key) c = static_cast<char>(upperCp1252(static_cast<unsigned char>(c)));
+    return key;
+}
+
+bool imageNameLess(std::string_view a, std::string_view b) {
+    std::string ka = nameOrderKey(a), kb = nameOrderKey(b);
+    return std::lexicographical_compare(ka.begin(), ka.end(), kb.begin(), kb.end(), [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
 }
 
 } // namespace diskorra

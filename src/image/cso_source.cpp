@@ -30,10 +30,10 @@ public:
                                std::to_string(expected));
         };
         field("version", h[kCsoVersion], kCsoVersionNumber);
-        field("header size", headerU32(h + kCsoHeaderSizeField), kCsoHeaderSize);
-        field("block size", headerU32(h + kCsoBlockSize), kContainerBlockSize);
+        field("header size", loadLE32(h + kCsoHeaderSizeField), kCsoHeaderSize);
+        field("block size", loadLE32(h + kCsoBlockSize), kContainerBlockSize);
         field("index alignment", h[kCsoIndexAlignment], kContainerIndexAlignment);
-        const std::uint64_t total = headerU64(h + kCsoTotalSize);
+        const std::uint64_t total = loadLE64(h + kCsoTotalSize);
         if (total % kSector != 0) parts_.corrupt("total size " + std::to_string(total) + " is not a multiple of 2048");
         // The index must fit in the first part before anything is allocated for it.
         const std::uint64_t entries = total / kSector + 1;
@@ -74,7 +74,7 @@ protected:
         }
         // The LZ4 block's length, then the block.
         if (room < 4) corruptRecord(r, "is too short for its length");
-        const std::int64_t length = headerU32(bytes);
+        const std::int64_t length = loadLE32(bytes);
         if (length > room - 4) corruptRecord(r, "has a length of " + std::to_string(length) + " bytes that runs past it");
         decodeLz4(r, bytes + 4, length, out);
     }

@@ -130,9 +130,6 @@ public:
     }
 
     const Volume& volume() const { return volume_; }
-    Stream& image() { return image_; }
-    // The byte of the image at which sector begins (the game partition's offset added).
-    std::int64_t byteOf(std::uint32_t sector) const { return bounds_.byteOf(sector); }
 
 private:
     void walkTable(ImageVisitor& visitor, const WalkTable& table);

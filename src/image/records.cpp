@@ -1,5 +1,7 @@
 #include "image/records.hpp"
 
+#include "image/little_endian.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,16 +9,6 @@ namespace diskorra {
 namespace {
 
 namespace fmt = format;
-
-std::uint64_t getLE(const unsigned char* at, int bytes) {
-    std::uint64_t v = 0;
-    for (int i = bytes; i-- > 0;) v = (v << 8) | at[i];
-    return v;
-}
-
-void putLE(unsigned char* at, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
 
 void putBE(unsigned char* at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * (3 - i)));
@@ -26,10 +18,10 @@ void putBE(unsigned char* at, std::uint32_t value) {
 
 tDIRENTRY decodeEntryHeader(const unsigned char* h) {
     tDIRENTRY e;
-    e.LeftOffset = std::uint32_t(getLE(h + fmt::kEntryLeftOffset, 2));
-    e.RightOffset = std::uint32_t(getLE(h + fmt::kEntryRightOffset, 2));
-    e.StartSector = std::uint32_t(getLE(h + fmt::kEntryStartSector, 4));
-    e.FileSize = std::uint32_t(getLE(h + fmt::kEntrySize, 4));
+    e.LeftOffset = std::uint32_t(loadLE(h + fmt::kEntryLeftOffset, 2));
+    e.RightOffset = std::uint32_t(loadLE(h + fmt::kEntryRightOffset, 2));
+    e.StartSector = std::uint32_t(loadLE(h + fmt::kEntryStartSector, 4));
+    e.FileSize = std::uint32_t(loadLE(h + fmt::kEntrySize, 4));
     e.FileAttribute = h[fmt::kEntryAttributes];
     e.FileNameLen = h[fmt::kEntryNameLength];
     return e;
@@ -38,10 +30,10 @@ tDIRENTRY decodeEntryHeader(const unsigned char* h) {
 std::string encodeEntry(const tDIRENTRY& e, std::uint8_t fill) {
     std::string record(std::size_t(entryRecordSize(e.FileName.size())), char(fill));
     auto* r = reinterpret_cast<unsigned char*>(record.data());
-    putLE(r + fmt::kEntryLeftOffset, e.LeftOffset, 2);
-    putLE(r + fmt::kEntryRightOffset, e.RightOffset, 2);
-    putLE(r + fmt::kEntryStartSector, e.StartSector, 4);
-    putLE(r + fmt::kEntrySize, e.FileSize, 4);
+    storeLE(r + fmt::kEntryLeftOffset, e.LeftOffset, 2);
+    storeLE(r + fmt::kEntryRightOffset, e.RightOffset, 2);
+    storeLE(r + fmt::kEntryStartSector, e.StartSector, 4);
+    storeLE(r + fmt::kEntrySize, e.FileSize, 4);
     r[fmt::kEntryAttributes] = e.FileAttribute;
     r[fmt::kEntryNameLength] = static_cast<unsigned char>(e.FileName.size());
     std::memcpy(r + fmt::kEntryName, e.FileName.data(), e.FileName.size());
@@ -51,9 +43,9 @@ std::string encodeEntry(const tDIRENTRY& e, std::uint8_t fill) {
 SectorBytes encodeXboxVolumeDescriptor(const XboxVolumeDescriptor& vd) {
     SectorBytes s{};
     std::memcpy(s.data(), fmt::kMagic.data(), fmt::kMagicSize);
-    putLE(s.data() + fmt::kVdRootSector, vd.rootSector, 4);
-    putLE(s.data() + fmt::kVdRootSize, vd.rootSize, 4);
-    putLE(s.data() + fmt::kVdFileTime, vd.fileTime, 8);
+    storeLE(s.data() + fmt::kVdRootSector, vd.rootSector, 4);
+    storeLE(s.data() + fmt::kVdRootSize, vd.rootSize, 4);
+    storeLE(s.data() + fmt::kVdFileTime, vd.fileTime, 8);
     std::memcpy(s.data() + fmt::kVdTrailingMagic, fmt::kMagic.data(), fmt::kMagicSize);
     return s;
 }
@@ -63,16 +55,16 @@ std::optional<XboxVolumeDescriptor> decodeXboxVolumeDescriptor(std::string_view 
         return std::nullopt;
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     XboxVolumeDescriptor vd;
-    vd.rootSector = std::uint32_t(getLE(b + fmt::kVdRootSector, 4));
-    vd.rootSize = std::uint32_t(getLE(b + fmt::kVdRootSize, 4));
-    if (bytes.size() >= std::size_t(fmt::kVdFileTime + 8)) vd.fileTime = getLE(b + fmt::kVdFileTime, 8);
+    vd.rootSector = std::uint32_t(loadLE(b + fmt::kVdRootSector, 4));
+    vd.rootSize = std::uint32_t(loadLE(b + fmt::kVdRootSize, 4));
+    if (bytes.size() >= std::size_t(fmt::kVdFileTime + 8)) vd.fileTime = loadLE(b + fmt::kVdFileTime, 8);
     return vd;
 }
 
 SectorBytes encodeIsoPrimaryDescriptor(std::uint32_t volumeSpace) {
     SectorBytes s{};
     std::memcpy(s.data(), fmt::kIsoPvdHeader, sizeof fmt::kIsoPvdHeader);
-    putLE(s.data() + fmt::kIsoVolumeSpaceLE, volumeSpace, 4);
+    storeLE(s.data() + fmt::kIsoVolumeSpaceLE, volumeSpace, 4);
     putBE(s.data() + fmt::kIsoVolumeSpaceBE, volumeSpace);
     std::memcpy(s.data() + fmt::kIsoSetAndBlockSize, fmt::kIsoSetAndBlockSizeBytes, sizeof fmt::kIsoSetAndBlockSizeBytes);
     std::fill_n(s.data() + fmt::kIsoIdentifiers, fmt::kIsoIdentifiersLength, ' ');

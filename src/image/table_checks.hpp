@@ -23,8 +23,6 @@ public:
         : path_(image.path()), size_(image.size()), partition_(partitionOffset) {}
 
     std::int64_t byteOf(std::uint32_t sector) const;
-    const std::string& imagePath() const { return path_; }
-    std::int64_t imageSize() const { return size_; }
 
     // ImageError "Corrupt image <path>: <what>".
     [[noreturn]] void corrupt(const std::string& what) const;

@@ -1,14 +1,15 @@
 #include "image/xbe_certificate.hpp"
 
+#include "image/little_endian.hpp"
+#include "image/utf8.hpp"
+
 #include <cstdio>
 
 namespace diskorra {
 namespace {
 
 std::uint32_t u32At(std::string_view bytes, std::size_t at) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 4; i-- > 0;) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return v;
+    return loadLE32(reinterpret_cast<const unsigned char*>(bytes.data()) + at);
 }
 
 // Exactly n bytes at offset, or nullopt when the file does not hold them all.
@@ -20,47 +21,7 @@ std::optional<std::string> readExactly(std::uint64_t fileSize, const XbeReader& 
     return bytes;
 }
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 } // namespace
-
-std::string utf16leToUtf8(std::string_view bytes) {
-    constexpr std::uint32_t kReplacement = 0xFFFD;
-    std::string out;
-    std::size_t units = bytes.size() / 2;
-    auto unit = [&](std::size_t i) -> std::uint32_t {
-        return static_cast<unsigned char>(bytes[2 * i]) | (static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-    };
-    for (std::size_t i = 0; i < units; ++i) {
-        std::uint32_t u = unit(i);
-        if (u == 0) break;
-        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) < 0xE000) {
-            appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
-            ++i;
-        } else if (u >= 0xD800 && u < 0xE000) {
-            appendUtf8(out, kReplacement);
-        } else {
-            appendUtf8(out, u);
-        }
-    }
-    return out;
-}
 
 std::optional<XbeTitle> readXbeTitle(std::uint64_t fileSize, const XbeReader& read) {
     std::optional<std::string> header = readExactly(fileSize, read, 0, xbe::kHeaderBytes);

@@ -62,7 +62,4 @@ std::string titleIdPublisherForm(std::uint32_t titleId);
 // Names of the region bits set, in bit order; bits with no name as "0x........".
 std::vector<std::string> regionNames(std::uint32_t gameRegion);
 
-// UTF-16LE code units as UTF-8, stopping at the first NUL; an unpaired surrogate becomes U+FFFD.
-std::string utf16leToUtf8(std::string_view bytes);
-
 } // namespace diskorra

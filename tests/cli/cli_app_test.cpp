@@ -22,8 +22,6 @@ TEST(CliUsage, UsageErrorsExitWithTwoAndSayWhat) {
         {"build"},                            // DIR missing
         {"list"},
         {"info"},
-        {"list", "a.iso", "b.iso"},           // one argument too many
-        {"extract", "a.iso", "dir", "more"},
         {"--frobnicate", "list", "a.iso"},    // unknown option
         {"list", "a.iso", "--frobnicate"},
         {"-q", "--debug", "list", "a.iso"},   // the two switches exclude each other
@@ -99,7 +97,7 @@ TEST(CliFailures, MissingInputsExitWithOneAndNameThePath) {
         {{"extract", missing}, "No such image file: " + missing},
         {{"list", missing}, "No such image file: " + missing},
         {{"info", missing}, "No such image file: " + missing},
-        {{"extract", directory}, "No such image file: " + directory}, // a directory is no image
+        {{"extract", directory}, "No images in directory " + directory + " (-r searches its subdirectories)"},
         {{"build", missingDir}, "No such directory: " + missingDir},
         {{"build", missing + "/"}, "No such directory: " + missing + "/"},
     };

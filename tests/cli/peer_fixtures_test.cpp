@@ -113,8 +113,9 @@ TEST_P(PeerFixture, EveryReadingVerbFindsTheTreeOfItsSums) {
     ASSERT_EQ(convert.code, 0) << convert.err;
     CliResult converted = runCliWith({"hash", "--algo", "sha1", temp / "converted.iso"});
     EXPECT_EQ(lines(converted.out), sums);
-    if (p.decodesToSource)
+    if (p.decodesToSource) {
         EXPECT_TRUE(readFile(temp / "converted.iso") == readFile(fixture(p, "source.iso")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, PeerFixture, ::testing::ValuesIn(kPeerFiles), [](const auto& info) {
