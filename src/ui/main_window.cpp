@@ -4,7 +4,7 @@
 #include "builder/create_iso.hpp"
 #include "extract/extract_iso.hpp"
 #include "host/fs.hpp"
-#include "image/sector_source.hpp"
+#include "image/part_names.hpp"
 #include "ui/debug_window.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/dir_select_window.hpp"
