@@ -2,11 +2,11 @@
 // form sha1sum and md5sum read, so an extracted tree can be checked with `sha1sum -c`.
 #include "cli/checksum_line.hpp"
 #include "cli/commands.hpp"
+#include "cli/console_sink.hpp"
 #include "cli/default_paths.hpp"
 #include "cli/image_inputs.hpp"
 #include "cli/image_open.hpp"
-#include "host/digest.hpp"
-#include "image/image_walk.hpp"
+#include "extract/image_hash.hpp"
 
 #include <memory>
 
@@ -14,32 +14,10 @@ namespace diskorra::cli {
 
 namespace {
 
-constexpr std::size_t kReadBlock = 1 << 20;
-
 struct HashOptions {
     std::vector<std::string> images;
     std::string algorithm = "sha1";
     bool recursive = false;
-};
-
-class Hasher final : public ImageVisitor {
-public:
-    // prefix goes before every path ("" or a directory with its separator).
-    Hasher(ImageWalk& walk, DigestAlgorithm algorithm, std::ostream& out, std::string prefix)
-        : walk_(walk), algorithm_(algorithm), out_(out), prefix_(std::move(prefix)), buffer_(kReadBlock) {}
-
-    void onFile(const WalkEntry& e) override {
-        std::unique_ptr<Digest> digest = makeDigest(algorithm_);
-        walk_.forEachDataBlock(e, buffer_, [&](const unsigned char* data, std::size_t n) { digest->update(data, n); });
-        out_ << checksumLine(digest->finishHex(), prefix_ + e.hostPath) << '\n';
-    }
-
-private:
-    ImageWalk& walk_;
-    DigestAlgorithm algorithm_;
-    std::ostream& out_;
-    std::string prefix_;
-    std::vector<unsigned char> buffer_;
 };
 
 void runHash(const CliContext& context, const HashOptions& options) {
@@ -52,8 +30,10 @@ void runHash(const CliContext& context, const HashOptions& options) {
         // Several images: each file under the directory extract gives its image
         // by default, so that one list checks every extracted tree.
         const std::string prefix = images.size() > 1 ? defaultExtractDir(image) + "/" : "";
-        Hasher hasher(opened.walk(), *algorithm, context.out, prefix);
-        opened.walk().run(hasher);
+        ConsoleSink sink(context);
+        hashImage(opened.walk(), *algorithm, sink, [&](const std::string& path, const std::string& hex) {
+            context.out << checksumLine(hex, prefix + path) << '\n';
+        });
         context.out.flush();
     });
 }

@@ -2,6 +2,7 @@
 // is stored in, and the title its default.xbe names; as text or, with --json,
 // as one JSON object.
 #include "cli/commands.hpp"
+#include "cli/console_sink.hpp"
 #include "cli/file_time.hpp"
 #include "cli/image_inputs.hpp"
 #include "cli/json_writer.hpp"
@@ -122,7 +123,8 @@ void runInfo(const CliContext& context, const InfoOptions& options) {
     try {
         forEachImage(context, images, [&](const std::string& image) {
             requireImageFile(image);
-            ImageInfo info = readImageInfo(image);
+            ConsoleSink sink(context);
+            ImageInfo info = readImageInfo(image, sink);
             if (options.json && images.size() == 1) context.out << jsonText(image, info) << std::flush;
             else if (options.json) objects.push_back(jsonText(image, info));
             else {

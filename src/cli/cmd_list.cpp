@@ -1,5 +1,6 @@
 // The list verb: every file and directory of an image with its size.
 #include "cli/commands.hpp"
+#include "cli/console_sink.hpp"
 #include "cli/image_inputs.hpp"
 #include "extract/image_reader.hpp"
 
@@ -25,10 +26,14 @@ void runList(const CliContext& context, const ListOptions& options) {
         if (images.size() > 1) context.out << (first ? "" : "\n") << printable(image) << ":\n";
         first = false;
         // Ten columns hold any u32 size, so the paths line up.
-        listImage(image, [&](const ListedEntry& entry) {
-            context.out << std::setw(10) << entry.size << "  " << printable(entry.path) << (entry.isDirectory ? "/" : "")
-                        << '\n';
-        });
+        ConsoleSink sink(context);
+        listImage(
+            image,
+            [&](const ListedEntry& entry) {
+                context.out << std::setw(10) << entry.size << "  " << printable(entry.path)
+                            << (entry.isDirectory ? "/" : "") << '\n';
+            },
+            sink);
         context.out.flush();
     });
 }

@@ -13,8 +13,9 @@ namespace {
 
 class Lister final : public ImageVisitor {
 public:
-    explicit Lister(const std::function<void(const ListedEntry&)>& visit) : visit_(visit) {}
+    Lister(const std::function<void(const ListedEntry&)>& visit, ReportSink& sink) : visit_(visit), sink_(sink) {}
 
+    void onEntry(const WalkEntry&) override { checkCancelled(sink_); }
     void onFile(const WalkEntry& e) override { list(e); }
     bool enterDirectory(const WalkEntry& e) override {
         list(e);
@@ -33,14 +34,16 @@ private:
     }
 
     const std::function<void(const ListedEntry&)>& visit_;
+    ReportSink& sink_;
 };
 
 // Reads the certificate of the root's default.xbe; a missing or garbled one is
 // no title, never a failure.
 class TitleReader final : public ImageVisitor {
 public:
-    explicit TitleReader(ImageWalk& walk) : walk_(walk) {}
+    TitleReader(ImageWalk& walk, ReportSink& sink) : walk_(walk), sink_(sink) {}
 
+    void onEntry(const WalkEntry&) override { checkCancelled(sink_); }
     void onFile(const WalkEntry& e) override {
         if (e.depth != 0 || title_ || nameOrderKey(e.record.FileName) != nameOrderKey("default.xbe")) return;
         title_ = readXbeTitle(e.record.FileSize, [&](std::uint64_t offset, void* buffer, std::size_t n) -> std::size_t {
@@ -53,16 +56,22 @@ public:
 
 private:
     ImageWalk& walk_;
+    ReportSink& sink_;
 };
 
 } // namespace
 
 ImageInfo readImageInfo(const std::string& imagePath) {
+    NullReportSink sink;
+    return readImageInfo(imagePath, sink);
+}
+
+ImageInfo readImageInfo(const std::string& imagePath, ReportSink& sink) {
     OpenedImage image = openImage(imagePath, fileStreamOpener());
     const Volume& v = requireVolume(image);
     // The whole tree is walked so that a corrupt image is reported here too.
     ImageWalk walk(*image.stream, v);
-    TitleReader title(walk);
+    TitleReader title(walk, sink);
     walk.run(title);
     ImageInfo info;
     info.partitionOffset = v.partitionOffset;
@@ -76,8 +85,13 @@ ImageInfo readImageInfo(const std::string& imagePath) {
 }
 
 void listImage(const std::string& imagePath, const std::function<void(const ListedEntry&)>& visit) {
+    NullReportSink sink;
+    listImage(imagePath, visit, sink);
+}
+
+void listImage(const std::string& imagePath, const std::function<void(const ListedEntry&)>& visit, ReportSink& sink) {
     OpenedImage image = openImage(imagePath, fileStreamOpener());
-    Lister lister(visit);
+    Lister lister(visit, sink);
     ImageWalk walk(*image.stream, requireVolume(image));
     walk.refuseDuplicateNames();
     walk.run(lister);

@@ -1,6 +1,7 @@
 // Read-only views of an image for listing and inspection.
 #pragma once
 
+#include "image/report_sink.hpp"
 #include "image/sector_source.hpp"
 #include "image/xbe_certificate.hpp"
 
@@ -28,9 +29,13 @@ struct ListedEntry {
     std::uint8_t attributes = 0;
 };
 
-// Both throw ImageError when the file is not an Xbox image or is corrupt.
+// Both throw ImageError when the file is not an Xbox image or is corrupt, and
+// OperationCancelled between entries when sink asks to stop.
+ImageInfo readImageInfo(const std::string& imagePath, ReportSink& sink);
 ImageInfo readImageInfo(const std::string& imagePath);
-// Visits every entry, a directory before its contents.
+// Visits every entry, a directory before its contents; a table that lists one
+// name twice is corrupt.
+void listImage(const std::string& imagePath, const std::function<void(const ListedEntry&)>& visit, ReportSink& sink);
 void listImage(const std::string& imagePath, const std::function<void(const ListedEntry&)>& visit);
 
 } // namespace diskorra

@@ -249,6 +249,22 @@ TEST(CliInterrupt, AStoppedOperationExitsWith130AndLeavesTheOldOutput) {
     }
 }
 
+// The verbs that only read stop at their next entry or block too.
+TEST(CliInterrupt, ReadingVerbsStopWith130) {
+    BuiltImage built;
+    for (const char* verb : {"list", "info", "verify", "hash"}) {
+        for (int allowed : {0, 2}) {
+            SCOPED_TRACE(std::string(verb) + " stopped after " + std::to_string(allowed) + " questions");
+            int asked = 0;
+            const char* argv[] = {"diskorra-cli", verb, built.image.c_str()};
+            std::ostringstream out, err;
+            int code = cli::runCli(3, argv, out, err, cli::TerminalInfo{true, 80}, [&] { return ++asked > allowed; });
+            EXPECT_EQ(code, 130);
+            EXPECT_EQ(screenLines(err.str()), (std::vector<std::string>{"diskorra-cli: Operation cancelled", ""}));
+        }
+    }
+}
+
 TEST(CliSwitches, QuietPrintsNothingOnSuccessEvenOnATerminal) {
     BuiltImage built;
     const cli::TerminalInfo terminal{true, 80};
