@@ -34,8 +34,9 @@ void refuseUnlinkableTable(const std::string& dir, const std::vector<tFILE>& fil
 } // namespace
 
 std::vector<tFILE> ContentScan::listEntries(const std::string& path) const {
-    auto listed = fs::listDirectory(path);
-    if (!listed) throw ImageError("Cannot list directory " + path);
+    std::string why;
+    auto listed = fs::listDirectory(path, &why);
+    if (!listed) throw ImageError("Cannot list directory " + path, why);
     std::vector<tFILE> files;
     files.reserve(listed->size());
     for (const fs::DirEntry& e : *listed) {

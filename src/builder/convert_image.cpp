@@ -6,7 +6,9 @@
 #include "builder/build_time.hpp"
 #include "builder/image_finish.hpp"
 #include "builder/image_layers.hpp"
+#include "host/fs.hpp"
 #include "image/codec.hpp"
+#include "image/figures.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
 #include "image/image_walk.hpp"
@@ -131,6 +133,16 @@ void removeStaleParts(const std::string& output, const OutputFormat& format, int
     }
 }
 
+// The output is refused before anything is written when the image it plans
+// (uncompressed: what a container can take at most) exceeds the free space.
+void checkRoomFor(const std::string& output, std::int64_t imageSize) {
+    const std::string dir = fs::parentPath(output);
+    const std::optional<std::int64_t> free = fs::freeSpace(dir);
+    if (free && imageSize > *free)
+        throw ImageError("Not enough free space in " + dir + ": the converted image takes " + groupedCount(imageSize) +
+                         " bytes and only " + groupedCount(*free) + " bytes are free");
+}
+
 } // namespace
 
 std::vector<std::string> outputPartPaths(const std::string& output, const OutputFormat& format, int parts) {
@@ -146,8 +158,8 @@ std::vector<std::string> outputPartPaths(const std::string& output, const Output
     return paths;
 }
 
-void convertImage(const std::string& input, const std::string& output, const ConvertOptions& options,
-                  ReportSink& sink, const StreamOpener& open) {
+std::vector<std::string> convertImage(const std::string& input, const std::string& output,
+                                      const ConvertOptions& options, ReportSink& sink, const StreamOpener& open) {
     sink.setStatus("Reading Image " + quoted(input) + ".");
     sink.refresh();
     OpenedImage image = openImage(input, open);
@@ -158,6 +170,7 @@ void convertImage(const std::string& input, const std::string& output, const Con
     const std::uint64_t fileTime = fixedFileTime().value_or(walk.volume().fileTime);
     sink.setTotalBytes(fileBytes(table));
     checkCancelled(sink);
+    if (options.checkFreeSpace) checkRoomFor(output, imageSize);
 
     sink.setStatus("Writing ISO Header to Image.");
     sink.setDetail("Writing ISO Header to Image.");
@@ -170,10 +183,15 @@ void convertImage(const std::string& input, const std::string& output, const Con
                                                                 : outputPartPaths(output, options.format, part).back();
         return open(path, OpenMode::Replace);
     });
-    const std::vector<unsigned char> header = headerArea(table.Layers[1].DirSize, fileTime, imageSize);
-    writeBytes(*writer, header.data(), header.size());
-    BodyWriter(*writer, table, sink, data).writeLayer(1);
-    padTo(*writer, format::kImageSizeMultiple, format::kDataFill);
+    try {
+        const std::vector<unsigned char> header = headerArea(table.Layers[1].DirSize, fileTime, imageSize);
+        writeBytes(*writer, header.data(), header.size());
+        BodyWriter(*writer, table, sink, data).writeLayer(1);
+        padTo(*writer, format::kImageSizeMultiple, format::kDataFill);
+    } catch (const ImageError&) {
+        writer->throwFailure(); // the part that failed and why, rather than the writer's short write
+        throw;
+    }
     if (writer->position() != imageSize)
         throw ImageError("Cannot write " + output + ": the image came out " + std::to_string(writer->position()) +
                          " bytes long instead of the " + std::to_string(imageSize) + " planned");
@@ -181,7 +199,10 @@ void convertImage(const std::string& input, const std::string& output, const Con
     writer->finish();
     checkCancelled(sink);
     writer->commit();
-    removeStaleParts(output, options.format, writer->parts());
+    const int parts = writer->parts();
+    removeStaleParts(output, options.format, parts);
+    if (plain) return std::vector<std::string>(paths.begin(), paths.begin() + std::min<std::size_t>(paths.size(), parts));
+    return outputPartPaths(output, options.format, parts);
 }
 
 } // namespace diskorra

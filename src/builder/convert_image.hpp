@@ -15,6 +15,9 @@ namespace diskorra {
 struct ConvertOptions {
     OutputFormat format;
     TableLayout layout = TableLayout::Chain;
+    // Compare the planned size of the output (the image uncompressed) with
+    // the free space of its file system before writing, as extraction does.
+    bool checkFreeSpace = true;
 };
 
 // The files an output named output is written to when it has parts parts:
@@ -25,9 +28,10 @@ std::vector<std::string> outputPartPaths(const std::string& output, const Output
 // Converts the image at input (any kind the reader opens) into output. The
 // tree is checked before any output file is created; every part is written
 // under a temporary name and takes its place only once all are complete, so
-// a failed or stopped run leaves the old output as it was. Throws ImageError
-// naming the file, or OperationCancelled.
-void convertImage(const std::string& input, const std::string& output, const ConvertOptions& options,
+// a failed or stopped run leaves the old output as it was; the parts of a set
+// take their places as one (see ImageWriter::commit). Returns the files
+// written, in order. Throws ImageError naming the file, or OperationCancelled.
+std::vector<std::string> convertImage(const std::string& input, const std::string& output, const ConvertOptions& options,
                   ReportSink& sink, const StreamOpener& open = fileStreamOpener());
 
 } // namespace diskorra

@@ -3,6 +3,7 @@
 #include "cli/commands.hpp"
 #include "cli/console_sink.hpp"
 #include "cli/default_paths.hpp"
+#include "cli/output_paths.hpp"
 #include "cli/sizes.hpp"
 #include "host/fs.hpp"
 
@@ -16,12 +17,14 @@ struct BuildArgs {
     std::string dir;
     std::string image;
     TableLayout layout = TableLayout::Console;
+    bool force = false;
 };
 
 void runBuild(const CliContext& context, const BuildArgs& args) {
     requireCompatibleSwitches(context);
     if (!fs::directoryExists(args.dir)) throw CliError("No such directory: " + args.dir);
     std::string image = args.image.empty() ? defaultImagePath(args.dir) : args.image;
+    refuseExistingOutput(image, args.force);
 
     ConsoleSink sink(context);
     createISO(image, args.dir, sink, fileStreamOpener(), args.layout);
@@ -39,8 +42,9 @@ void setupBuild(CLI::App& app, CliContext& context) {
     CLI::App* verb = app.add_subcommand("build", "Build an image from a directory tree");
     verb->add_option("DIR", args->dir, "Content root directory")->required();
     verb->add_option("IMAGE", args->image,
-                     "Image file to write; an existing one is replaced only once the new image is complete "
-                     "(default: DIR's name with \".iso\" added, beside DIR)");
+                     "Image file to write, which must not exist unless --force is given; an existing one is "
+                     "replaced only once the new image is complete (default: DIR's name with \".iso\" added, beside DIR)");
+    addForceOption(*verb, args->force);
     addLayoutOption(*verb, args->layout);
     addOutputSwitches(*verb, context);
     verb->callback([&context, args] { runBuild(context, *args); });

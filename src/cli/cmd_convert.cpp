@@ -2,7 +2,9 @@
 #include "builder/convert_image.hpp"
 #include "cli/commands.hpp"
 #include "cli/console_sink.hpp"
+#include "cli/output_paths.hpp"
 #include "host/fs.hpp"
+#include "host/utf8_path.hpp"
 #include "image/image_error.hpp"
 
 #include <algorithm>
@@ -25,6 +27,8 @@ struct ConvertArgs {
     bool split = false;
     TableLayout layout = TableLayout::Console;
     int level = kDefaultLevel;
+    bool force = false;
+    bool noSpaceCheck = false;
 };
 
 const std::map<std::string, ContainerKind> kKinds{
@@ -51,42 +55,110 @@ ContainerKind outputKind(const ConvertArgs& args) {
     return ContainerKind::Plain;
 }
 
+// ".N", the part number of a split set's part name.
+bool isPartNumber(const std::string& number) {
+    return number.size() > 1 && std::all_of(number.begin() + 1, number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The input's name without its extension and without a part number
 // ("game.1.iso" is part of "game"), with the output's extension.
 std::string defaultOutput(const std::string& image, ContainerKind kind, const std::string& outDir) {
     stdfs::path path(image);
     std::string stem = path.stem().string();
     const std::string number = stdfs::path(stem).extension().string();
-    if (number.size() > 1 && std::all_of(number.begin() + 1, number.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        stem = stdfs::path(stem).stem().string();
+    if (isPartNumber(number)) stem = stdfs::path(stem).stem().string();
     const stdfs::path dir = outDir.empty() ? path.parent_path() : stdfs::path(outDir);
     return (dir / (stem + extensionOf(kind))).string();
 }
 
-bool samePath(const std::string& a, const std::string& b) {
-    std::error_code error;
-    if (stdfs::weakly_canonical(a, error) == stdfs::weakly_canonical(b, error) && !error) return true;
-    auto idA = fs::fileId(a), idB = fs::fileId(b);
-    return idA && idB && *idA == *idB;
+// The files the image at path is read from: every part of the split set it
+// names (any part, or NAME.EXT when only the parts exist), else path itself.
+std::vector<std::string> inputFiles(const std::string& path) {
+    const stdfs::path p = fs::toPath(path);
+    const std::string ext = fs::fromPath(p.extension());
+    std::string stem = fs::fromPath(p.stem());
+    const std::string number = fs::fromPath(stdfs::path(fs::toPath(stem)).extension());
+    const bool numbered = isPartNumber(number);
+    if (numbered) stem = fs::fromPath(stdfs::path(fs::toPath(stem)).stem());
+    if (ext.size() < 2 || (!numbered && fs::entryExists(path))) return {path};
+    std::vector<std::string> files;
+    for (int k = 1;; ++k) {
+        const std::string part = fs::fromPath(p.parent_path() / fs::toPath(stem + "." + std::to_string(k) + ext));
+        if (!fs::entryExists(part)) break;
+        files.push_back(part);
+    }
+    if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
+    return files;
 }
 
-void convertOne(const CliContext& context, const ConvertArgs& args, const std::string& image, ContainerKind kind) {
-    const std::string out = args.out.empty() ? defaultOutput(image, kind, args.outDir) : args.out;
-    ConvertOptions options;
-    options.format = OutputFormat{kind, args.split, args.level};
-    options.layout = args.layout;
-    // Every name the output may take; none may be an input.
-    std::vector<std::string> outputs = outputPartPaths(out, options.format, 2);
-    outputs.push_back(out);
-    for (const std::string& input : args.images)
-        for (const std::string& o : outputs)
-            if (samePath(o, input))
-                throw CliError("Cannot convert " + image + " to " + o + ": it is an input; choose another output");
+// One image of the run and where it goes.
+struct Planned {
+    std::string image;
+    std::string out;
+    std::vector<std::string> names; // every file the output may be written to, or remove
+};
 
+OutputFormat formatOf(const ConvertArgs& args, ContainerKind kind) { return OutputFormat{kind, args.split, args.level}; }
+
+// A split output is read back as a set by its part numbers, which go before
+// the extension: without one, NAME.1, NAME.2 would be separate files.
+void requireSplitExtension(const std::string& out) {
+    const std::string ext = fs::fromPath(fs::toPath(fs::baseName(out)).extension());
+    if (ext.size() < 2)
+        throw CliError("Cannot split into " + out + ": the parts are numbered before the extension (" + out +
+                       ".iso gives " + out + ".1.iso, ...), so the output needs one to be read back as a set");
+}
+
+// Every output of the run worked out before anything is written: no two
+// inputs may share one, none may be an input (through links too, and any
+// part of an input's set), and none may replace a file unless --force.
+std::vector<Planned> planOutputs(const ConvertArgs& args, ContainerKind kind) {
+    const OutputFormat format = formatOf(args, kind);
+    std::vector<Planned> plan;
+    for (const std::string& image : args.images) {
+        Planned p{image, args.out.empty() ? defaultOutput(image, kind, args.outDir) : args.out, {}};
+        if (args.split) requireSplitExtension(p.out);
+        if (args.split) p.names = outputPartPaths(p.out, format, 2);
+        if (kind == ContainerKind::Plain || !args.split) p.names.push_back(p.out);
+        plan.push_back(std::move(p));
+    }
+    std::vector<std::pair<std::string, std::string>> inputs; // file, image it belongs to
+    for (const std::string& image : args.images)
+        for (const std::string& file : inputFiles(image)) inputs.emplace_back(file, image);
+
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        for (const std::string& name : plan[i].names) {
+            for (const auto& [file, image] : inputs)
+                if (sameFile(name, file))
+                    throw CliError("Cannot convert " + plan[i].image + " to " + name + ": it is an input" +
+                                   (file == plan[i].image ? "" : " (" + file + ")") + "; choose another output");
+            for (std::size_t j = 0; j < i; ++j)
+                for (const std::string& other : plan[j].names)
+                    if (sameFile(name, other))
+                        throw CliError("Cannot convert both " + plan[j].image + " and " + plan[i].image + " to " +
+                                       plan[i].out + "; give each its own output");
+        }
+    }
+    for (const Planned& p : plan)
+        for (const std::string& name : p.names) refuseExistingOutput(name, args.force);
+    return plan;
+}
+
+std::string joined(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths) text += (text.empty() ? "" : ", ") + printable(path);
+    return text;
+}
+
+void convertOne(const CliContext& context, const ConvertArgs& args, const Planned& planned, ContainerKind kind) {
+    ConvertOptions options;
+    options.format = formatOf(args, kind);
+    options.layout = args.layout;
+    options.checkFreeSpace = !args.noSpaceCheck;
     ConsoleSink sink(context);
-    convertImage(image, out, options, sink);
+    const std::vector<std::string> written = convertImage(planned.image, planned.out, options, sink);
     sink.finish();
-    if (!context.quiet) context.out << "ISO File successfully converted: " << printable(out) << std::endl;
+    if (!context.quiet) context.out << "ISO File successfully converted: " << joined(written) << std::endl;
 }
 
 void runConvert(const CliContext& context, const ConvertArgs& args) {
@@ -94,15 +166,18 @@ void runConvert(const CliContext& context, const ConvertArgs& args) {
         throw CliError("-o names one output; give --out-dir for several images");
     if (!args.outDir.empty() && !fs::directoryExists(args.outDir)) throw CliError("No such directory: " + args.outDir);
     const ContainerKind kind = outputKind(args);
+    const std::vector<Planned> plan = planOutputs(args, kind);
     bool failed = false;
-    for (const std::string& image : args.images) {
+    for (const Planned& planned : plan) {
         try {
-            convertOne(context, args, image, kind);
+            convertOne(context, args, planned, kind);
         } catch (const OperationCancelled&) {
             throw;
         } catch (const std::exception& e) {
-            if (args.images.size() == 1) throw;
-            context.err << "diskorra-cli: " << printable(joinLines(e.what())) << std::endl;
+            if (plan.size() == 1) throw;
+            const auto* image = dynamic_cast<const ImageError*>(&e);
+            const std::string reason = image && !image->reason().empty() ? ": " + image->reason() : "";
+            context.err << "diskorra-cli: " << printable(joinLines(e.what() + reason)) << std::endl;
             failed = true;
         }
     }
@@ -117,7 +192,8 @@ void setupConvert(CLI::App& app, CliContext& context) {
     verb->add_option("IMAGE", args->images, "Images to convert (plain, full-disc, split, CCI or CSO)")->required();
     CLI::Option* out = verb->add_option(
         "-o,--out", args->out,
-        "Output file (default: the image's name with the output's extension, beside the image); never an input");
+        "Output file, which must not exist unless --force is given (default: the image's name with the output's "
+        "extension, beside the image); never an input");
     CLI::Option* outDir = verb->add_option("--out-dir", args->outDir, "Put the outputs in this directory");
     out->excludes(outDir);
     verb->add_option("--to", args->to, "Output kind (default: from OUT's extension, else iso)")
@@ -128,6 +204,9 @@ void setupConvert(CLI::App& app, CliContext& context) {
     addLayoutOption(*verb, args->layout);
     verb->add_option("--level", args->level, "LZ4 HC level for CCI and CSO (1 to 12, default 9)")
         ->check(CLI::Range(kMinLevel, kMaxLevel));
+    addForceOption(*verb, args->force);
+    verb->add_flag("--no-space-check", args->noSpaceCheck,
+                   "Convert even when the image, uncompressed, is larger than the output's free space");
     verb->callback([&context, args] { runConvert(context, *args); });
 }
 

@@ -4,6 +4,8 @@
 #include "builder/image_names.hpp"
 #include "cli/commands.hpp"
 #include "cli/image_open.hpp"
+#include "cli/output_paths.hpp"
+#include "host/fs.hpp"
 #include "host/target_directory.hpp"
 #include "image/codec.hpp"
 #include "image/cp1252.hpp"
@@ -25,6 +27,7 @@ struct GetOptions {
     std::string image;
     std::vector<std::string> paths;
     std::string dir = ".";
+    bool force = false;
 };
 
 // A path inside the image as the console compares it: each name upper-cased
@@ -65,6 +68,7 @@ public:
     std::set<std::int64_t> selected;         // record positions of the named entries
     std::set<std::int64_t> onTheWay;         // directories holding a named entry, at any depth
     std::set<std::string> found;             // keys of wanted that matched
+    std::vector<std::pair<std::string, bool>> names; // host name and whether a directory, of each named entry
     std::optional<WalkEntry> firstFile;      // the first named entry, when a file
 
 private:
@@ -76,7 +80,7 @@ private:
         std::string key = keyOf(e);
         if (!wanted_.count(key)) return;
         found.insert(key);
-        selected.insert(e.recordPosition);
+        if (selected.insert(e.recordPosition).second) names.emplace_back(e.hostName, e.isDirectory);
         onTheWay.insert(dirs_.begin(), dirs_.end());
         if (!e.isDirectory && !firstFile) firstFile = e;
     }
@@ -162,8 +166,17 @@ void runGet(const CliContext& context, const GetOptions& options) {
         });
         return;
     }
+    // What the run writes at the top of DIR, each named entry under its own
+    // name: nothing there is replaced unless asked, and never the image itself.
+    for (const auto& [name, isDirectory] : resolver.names) {
+        const std::string path = fs::joinPath(options.dir, name);
+        if (!isDirectory) refuseExistingOutput(path, options.force);
+        else if (!options.force && fs::entryExists(path)) throw CliError(path + " exists; use --force to copy into it");
+    }
     createDirectoryIfMissing(options.dir);
-    Copier copier(walk, TargetDirectory(options.dir), resolver);
+    TargetDirectory target(options.dir);
+    target.keepOff(image.files());
+    Copier copier(walk, std::move(target), resolver);
     walk.run(copier);
 }
 
@@ -178,6 +191,7 @@ void setupGet(CLI::App& app, CliContext& context) {
                      "Directory to copy into, created when missing (default: the current directory); - writes one "
                      "file to standard output")
         ->capture_default_str();
+    addForceOption(*verb, options->force);
     verb->callback([&context, options] { runGet(context, *options); });
 }
 

@@ -132,7 +132,10 @@ void runMount(const CliContext& context, const MountOptions& options) {
     FuseArgs args(fs::absolutePath(options.image));
     std::unique_ptr<fuse, void (*)(fuse*)> session(fuse_new(args.get(), &ops, sizeof ops, &state), fuse_destroy);
     if (!session) throw CliError("Cannot start FUSE for " + options.dir);
-    if (fuse_mount(session.get(), options.dir.c_str()) != 0)
+    // In the background the working directory becomes "/": a relative DIR
+    // would then name another directory when the mount is taken down.
+    const std::string dir = fs::absolutePath(options.dir);
+    if (fuse_mount(session.get(), dir.c_str()) != 0)
         throw CliError("Cannot mount " + options.image + " on " + options.dir +
                        " (is /dev/fuse there, and fusermount3 installed?)");
     fuse_session* fs = fuse_get_session(session.get());

@@ -5,7 +5,7 @@
 namespace diskorra::cli {
 
 // Every kind of image is opened the way every verb opens it.
-WalkedImage::WalkedImage(const std::string& path) : image_(openImage(path, fileStreamOpener())) {
+WalkedImage::WalkedImage(const std::string& path) : image_(openImage(path, notingReadFiles(fileStreamOpener(), files_))) {
     walk_ = std::make_unique<ImageWalk>(*image_.stream, requireVolume(image_));
 }
 

@@ -2,11 +2,13 @@
 // kind), its volume, and a walk over it, owned together.
 #pragma once
 
+#include "host/fs.hpp"
 #include "image/image_walk.hpp"
 #include "image/open_image.hpp"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace diskorra::cli {
 
@@ -20,8 +22,11 @@ public:
     // A walk runs once (it remembers the tables it read); this starts a new one.
     ImageWalk& newWalk();
     OpenedImage& opened() { return image_; }
+    // The host files the image is read from, as opened.
+    const std::vector<fs::FileId>& files() const { return files_; }
 
 private:
+    std::vector<fs::FileId> files_; // before image_, which fills it
     OpenedImage image_;
     std::unique_ptr<ImageWalk> walk_;
 };

@@ -8,9 +8,22 @@ namespace diskorra::cli {
 namespace {
 
 std::atomic<bool> requested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+std::atomic<int> seen{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "set from a signal handler");
 
-void onSignal(int) { requested.store(true); }
+// The first signal asks the operation to stop; the second (timeout sends
+// SIGTERM to the program and then to its process group) waits for the
+// cleanup; the third meets the default action and ends the program at once.
+void onSignal(int signal) {
+    requested.store(true);
+    if (seen.fetch_add(1) + 1 < kSignalsToEndAtOnce) return;
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal); // delivered as this handler returns
+}
 
 } // namespace
 
@@ -18,7 +31,7 @@ void installInterruptHandlers() {
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_RESETHAND; // the second signal meets the default action
+    action.sa_flags = SA_RESTART;
     sigset_t signals;
     sigemptyset(&signals);
     for (int sig : {SIGINT, SIGTERM}) {

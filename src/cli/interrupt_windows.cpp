@@ -10,13 +10,15 @@ namespace diskorra::cli {
 namespace {
 
 std::atomic<bool> requested{false};
+std::atomic<int> seen{0};
 
 BOOL WINAPI onControl(DWORD event) {
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-        // The second one meets the default handler, which ends the program at once.
-        return requested.exchange(true) ? FALSE : TRUE;
+        // The second waits for the cleanup; the third meets the default handler, which ends the program at once.
+        requested.store(true);
+        return seen.fetch_add(1) + 1 < kSignalsToEndAtOnce ? TRUE : FALSE;
     case CTRL_CLOSE_EVENT:
         // The system ends the program as soon as this returns, so it waits here
         // while the operation stops and cleans up; the program ends on its own

@@ -225,7 +225,8 @@ std::size_t Extraction::copyStored(std::int64_t position, Stream& out, std::size
 
 bool extractISO(const std::string& imagePath, const std::string& targetDir, ReportSink& sink, const StreamOpener& open,
                 const ExtractOptions& options) {
-    OpenedImage image = openImage(imagePath, open);
+    std::vector<fs::FileId> imageFiles; // nothing extracted may replace them
+    OpenedImage image = openImage(imagePath, notingReadFiles(open, imageFiles));
     if (!image.volume) {
         sink.notice("Not a valid XBOX ISO File.\rPlease check your filename.", "Extract ISO Notice:");
         return false;
@@ -233,7 +234,8 @@ bool extractISO(const std::string& imagePath, const std::string& targetDir, Repo
     sink.debugLog("==> processRoot: Found Magic String \"" + image.volume->magic + "\"");
     if (image.volume->partitionOffset != 0)
         sink.debugLog("==> processRoot: Game partition @ " + std::to_string(image.volume->partitionOffset));
-    TargetDirectory target(targetDir);
+    TargetDirectory target(targetDir, options.foldsCase);
+    target.keepOff(std::move(imageFiles));
 
     // A walk of the tables alone first: a corrupt image or a tiny one that
     // claims terabytes stops here, before anything is written, and the total

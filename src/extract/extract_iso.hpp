@@ -5,6 +5,7 @@
 #include "host/file_stream.hpp"
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,9 @@ namespace diskorra {
 struct ExtractOptions {
     // Compare the bytes of all files to create with the target's free space before writing anything.
     bool checkFreeSpace = true;
+    // Whether the target's file system takes names equal but for case as one
+    // name; probed once per run when unset (tests set it).
+    std::optional<bool> foldsCase;
     // Tests: wraps the stream of every file created, to make its writes fail.
     std::function<std::unique_ptr<Stream>(std::unique_ptr<Stream>)> wrapOutput;
 };

@@ -1,7 +1,11 @@
 // Streams over the host's files.
 #pragma once
 
+#include "host/fs.hpp"
 #include "image/stream.hpp"
+
+#include <optional>
+#include <vector>
 
 namespace diskorra {
 
@@ -21,6 +25,15 @@ std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode);
 // copies by reading and writing, which also reports any error. Reads and
 // writes of either stream go on as before.
 std::size_t copyFileRange(Stream& from, std::int64_t position, Stream& to, std::size_t n);
+
+// The identity of the host file a stream of openFileStream has open; nullopt
+// for any other stream.
+std::optional<fs::FileId> openedFileId(const Stream& stream);
+
+// Opens through open, noting in ids the identity of every file opened to be
+// read, so that a run's outputs can be kept off the files it reads (checked on
+// the files as opened, not on their names). ids must outlive the opener.
+StreamOpener notingReadFiles(StreamOpener open, std::vector<fs::FileId>& ids);
 
 inline const StreamOpener& fileStreamOpener() {
     static const StreamOpener opener = openFileStream;

@@ -120,6 +120,11 @@ std::unique_ptr<Stream> openReplacing(const std::string& path) {
         if (errno != ENOENT) throw ImageError(failure, std::strerror(errno));
     } else {
         if (S_ISDIR(st.st_mode)) throw ImageError(failure, std::strerror(EISDIR));
+        // Only a regular file is ever replaced: a device, FIFO or socket (or a
+        // link to one) is part of the system, not an output of ours.
+        const std::string kind = fs::nonFileKind(path);
+        if (!kind.empty()) throw ImageError(failure, "it is " + kind + ", not a file");
+        if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode)) throw ImageError(failure, "it is not a regular file");
         if (S_ISREG(st.st_mode)) {
             held.reset(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
             if (held.get() < 0) throw ImageError(failure, std::strerror(errno));
@@ -137,6 +142,13 @@ std::unique_ptr<Stream> openReplacing(const std::string& path) {
 
 std::unique_ptr<Stream> posix::fileStream(std::string path, int fd) {
     return std::make_unique<PosixFileStream>(std::move(path), fd);
+}
+
+std::optional<fs::FileId> openedFileId(const Stream& stream) {
+    const auto* file = dynamic_cast<const posix::DescriptorStream*>(&stream);
+    struct stat st {};
+    if (!file || ::fstat(file->descriptor(), &st) != 0) return std::nullopt;
+    return fs::FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
 }
 
 std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {

@@ -244,6 +244,13 @@ std::unique_ptr<Stream> openReplacing(const std::string& path) {
 
 } // namespace
 
+std::optional<fs::FileId> openedFileId(const Stream& stream) {
+    const auto* file = dynamic_cast<const win::HandleStream*>(&stream);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !::GetFileInformationByHandle(file->handle(), &info)) return std::nullopt;
+    return fs::FileId{info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
     if (mode == OpenMode::Replace) return openReplacing(path);
     const std::string failure = (mode == OpenMode::Create ? "Cannot create file " : "Cannot open file ") + path;

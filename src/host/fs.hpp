@@ -21,6 +21,13 @@ std::string joinPath(const std::string& dir, const std::string& name);
 
 bool fileExists(const std::string& path);      // a regular file, symbolic links followed
 bool directoryExists(const std::string& path); // a directory, symbolic links followed
+// Anything at all under that name, a dangling symbolic link included.
+bool entryExists(const std::string& path);
+// What is at path when it exists and is not a regular file ("a directory",
+// "a character device", "a block device", "a FIFO", "a socket"), symbolic
+// links followed; "" for a regular file, a dangling link or nothing. Only
+// regular files are ever replaced by an output.
+std::string nonFileKind(const std::string& path);
 
 // Creates one directory; false when it cannot (it exists, no parent, refused).
 bool createDirectory(const std::string& path);
@@ -47,8 +54,8 @@ struct DirEntry {
 };
 
 // Entries of a directory in the order the host lists them, without "." and "..";
-// nullopt when the directory cannot be listed.
-std::optional<std::vector<DirEntry>> listDirectory(const std::string& path);
+// nullopt when the directory cannot be listed, with the system's reason in why when given.
+std::optional<std::vector<DirEntry>> listDirectory(const std::string& path, std::string* why = nullptr);
 std::optional<FileId> fileId(const std::string& path);
 
 // Image names are Windows-1252 bytes; these convert them to and from host names.
@@ -69,6 +76,10 @@ std::string absolutePath(const std::string& path);
 
 // Roots the user can pick from: on POSIX the mount points, "/" first; on Windows the drive letters.
 std::vector<std::string> mountPoints();
+
+// name with its letters (ASCII and Latin-1) in one case, to compare names
+// the way a file system that ignores case does.
+std::string foldedName(const std::string& name);
 
 // Last component of a path, ignoring trailing separators; a root ("/", "C:\\") is its own.
 std::string baseName(const std::string& path);

@@ -41,6 +41,42 @@ std::string parentPath(const std::string& path) {
     return parent.empty() ? "." : fromPath(parent);
 }
 
+bool entryExists(const std::string& path) {
+    std::error_code error;
+    return stdfs::symlink_status(toPath(path), error).type() != stdfs::file_type::not_found && !error;
+}
+
+std::string nonFileKind(const std::string& path) {
+    std::error_code error;
+    switch (stdfs::status(toPath(path), error).type()) {
+    case stdfs::file_type::directory: return "a directory";
+    case stdfs::file_type::character: return "a character device";
+    case stdfs::file_type::block: return "a block device";
+    case stdfs::file_type::fifo: return "a FIFO";
+    case stdfs::file_type::socket: return "a socket";
+    default: return "";
+    }
+}
+
+std::string foldedName(const std::string& name) {
+    std::string folded;
+    folded.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c >= 'a' && c <= 'z') {
+            folded += char(c - 'a' + 'A');
+        } else if (c == 0xC3 && i + 1 < name.size()) {
+            // U+00E0 to U+00FE (but U+00F7) are the lower-case forms of U+00C0 to U+00DE.
+            const auto next = static_cast<unsigned char>(name[++i]);
+            folded += char(c);
+            folded += char(next >= 0xA0 && next <= 0xBE && next != 0xB7 ? next - 0x20 : next);
+        } else {
+            folded += char(c);
+        }
+    }
+    return folded;
+}
+
 std::string stripExtension(const std::string& name) {
     std::size_t dot = name.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);

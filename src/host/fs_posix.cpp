@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
@@ -52,9 +53,12 @@ bool setAttributes(const std::string& path, std::uint8_t attributes) {
     return ::chmod(path.c_str(), mode) == 0;
 }
 
-std::optional<std::vector<DirEntry>> listDirectory(const std::string& path) {
+std::optional<std::vector<DirEntry>> listDirectory(const std::string& path, std::string* why) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
-    if (!dir) return std::nullopt;
+    if (!dir) {
+        if (why) *why = std::strerror(errno);
+        return std::nullopt;
+    }
     std::vector<DirEntry> entries;
     errno = 0;
     while (dirent* d = ::readdir(dir.get())) {
@@ -70,7 +74,10 @@ std::optional<std::vector<DirEntry>> listDirectory(const std::string& path) {
         entries.push_back(std::move(e));
         errno = 0;
     }
-    if (errno != 0) return std::nullopt;
+    if (errno != 0) {
+        if (why) *why = std::strerror(errno);
+        return std::nullopt;
+    }
     return entries;
 }
 

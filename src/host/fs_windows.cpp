@@ -65,7 +65,7 @@ bool setAttributes(const std::string& path, std::uint8_t attributes) {
     return ::SetFileAttributesW(win::apiPath(path).c_str(), a == 0 ? FILE_ATTRIBUTE_NORMAL : a) != 0;
 }
 
-std::optional<std::vector<DirEntry>> listDirectory(const std::string& path) {
+std::optional<std::vector<DirEntry>> listDirectory(const std::string& path, std::string* why) {
     const std::wstring dir = win::apiPath(path);
     std::wstring pattern = dir;
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
@@ -74,7 +74,9 @@ std::optional<std::vector<DirEntry>> listDirectory(const std::string& path) {
     HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
                                        FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {
-        if (::GetLastError() == ERROR_FILE_NOT_FOUND && directoryExists(path)) return std::vector<DirEntry>{};
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND && directoryExists(path)) return std::vector<DirEntry>{};
+        if (why) *why = win::errorText(error);
         return std::nullopt;
     }
     std::vector<DirEntry> entries;
@@ -98,9 +100,12 @@ std::optional<std::vector<DirEntry>> listDirectory(const std::string& path) {
         if (e.kind != EntryKind::Other) e.id = idOf(full).value_or(FileId{});
         entries.push_back(std::move(e));
     } while (::FindNextFileW(search, &found));
-    const DWORD why = ::GetLastError();
+    const DWORD error = ::GetLastError();
     ::FindClose(search);
-    if (why != ERROR_NO_MORE_FILES) return std::nullopt;
+    if (error != ERROR_NO_MORE_FILES) {
+        if (why) *why = win::errorText(error);
+        return std::nullopt;
+    }
     return entries;
 }
 

@@ -17,6 +17,8 @@
 namespace diskorra::posix {
 namespace {
 
+std::string temporaryName(const std::string& targetName);
+
 class ReplacingStream final : public DescriptorStream {
 public:
     ReplacingStream(std::unique_ptr<Stream> file, int fd, Descriptor dir, std::string tempName, std::string name,
@@ -24,7 +26,8 @@ public:
         : file_(std::move(file)), fd_(fd), dir_(std::move(dir)), tempName_(std::move(tempName)), name_(std::move(name)),
           options_(std::move(options)) {}
     ~ReplacingStream() override {
-        if (!committed_) ::unlinkat(dir_.get(), tempName_.c_str(), 0);
+        // An old file still kept aside here is one restore could not put back: it stays for the user.
+        if (!committed_ && !tempName_.empty()) ::unlinkat(dir_.get(), tempName_.c_str(), 0);
     }
     ReplacingStream(const ReplacingStream&) = delete;
     ReplacingStream& operator=(const ReplacingStream&) = delete;
@@ -39,20 +42,50 @@ public:
     std::string lastError() const override { return file_->lastError(); }
     int descriptor() const override { return fd_; }
 
-    void commit() override {
+    void commit() override { rename(false); }
+
+    // The old file, if any, stays as a hidden hard link (or, where the file
+    // system has none, under a hidden name) until dropOld or restore.
+    void publish() override { rename(true); }
+
+    void restore() override {
+        if (!committed_) return;
+        if (!oldName_.empty()) {
+            if (::renameat(dir_.get(), oldName_.c_str(), dir_.get(), name_.c_str()) != 0)
+                throw ImageError("Cannot put back the old file " + path() + " (it is kept as " + oldName_ + ")",
+                                 std::strerror(errno));
+            oldName_.clear();
+        } else if (::unlinkat(dir_.get(), name_.c_str(), 0) != 0) {
+            throw ImageError("Cannot remove the new file " + path(), std::strerror(errno));
+        }
+        committed_ = false;
+        tempName_.clear(); // the new file is gone: nothing left to remove
+        if (options_.syncToDisk) ::fsync(dir_.get());
+    }
+
+    void dropOld() override {
+        if (!oldName_.empty()) ::unlinkat(dir_.get(), oldName_.c_str(), 0);
+        oldName_.clear();
+    }
+
+private:
+    void rename(bool keepOldFile) {
         if (committed_) return;
         if (options_.syncToDisk && ::fsync(fd_) != 0)
             throw ImageError("Cannot write to file " + path() + ": " + std::strerror(errno));
         if (options_.attributes) applyAttributes(*options_.attributes);
         if (options_.beforeRename) options_.beforeRename(fd_);
-        if (::renameat(dir_.get(), tempName_.c_str(), dir_.get(), name_.c_str()) != 0)
-            throw ImageError("Cannot create file " + path(), std::strerror(errno));
+        if (keepOldFile) keepOld();
+        if (::renameat(dir_.get(), tempName_.c_str(), dir_.get(), name_.c_str()) != 0) {
+            const int error = errno;
+            putOldBack();
+            throw ImageError("Cannot create file " + path(), std::strerror(error));
+        }
         committed_ = true;
         // The rename reaches the disk with the directory.
         if (options_.syncToDisk) ::fsync(dir_.get());
     }
 
-private:
     // The read-only bit removes every write permission; without it the owner may write.
     void applyAttributes(std::uint8_t attributes) {
         struct stat st {};
@@ -64,6 +97,36 @@ private:
             throw ImageError("Cannot set the attributes of file " + path(), std::strerror(errno));
     }
 
+    // Keeps the file at name_ under a hidden name, as a second link where the
+    // file system allows, else by moving it there.
+    void keepOld() {
+        struct stat st {};
+        if (::fstatat(dir_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return; // nothing to keep
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string old = temporaryName(name_) + ".old";
+            if (::linkat(dir_.get(), name_.c_str(), dir_.get(), old.c_str(), 0) == 0) {
+                oldName_ = std::move(old);
+                linked_ = true;
+                return;
+            }
+            if (errno == EEXIST) continue;
+            if (::renameat(dir_.get(), name_.c_str(), dir_.get(), old.c_str()) != 0)
+                throw ImageError("Cannot create file " + path(), std::strerror(errno));
+            oldName_ = std::move(old);
+            linked_ = false;
+            return;
+        }
+        throw ImageError("Cannot create file " + path(), "no free name to keep the old file under");
+    }
+
+    // After a failed rename: a moved old file goes back to its name; a second link is just removed.
+    void putOldBack() {
+        if (oldName_.empty()) return;
+        if (linked_) ::unlinkat(dir_.get(), oldName_.c_str(), 0);
+        else ::renameat(dir_.get(), oldName_.c_str(), dir_.get(), name_.c_str());
+        oldName_.clear();
+    }
+
     std::unique_ptr<Stream> file_;
     int fd_; // file_'s descriptor, for fsync and fchmod
     Descriptor dir_;
@@ -71,6 +134,8 @@ private:
     std::string name_;
     ReplaceOptions options_;
     bool committed_ = false;
+    std::string oldName_; // the old file, kept until dropOld or restore
+    bool linked_ = false; // oldName_ is a second link, not the old file moved
 };
 
 // A hidden name no other file in the directory has, short enough whatever the

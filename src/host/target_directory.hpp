@@ -5,19 +5,24 @@
 // through, and a failed file leaves the old one as it was.
 #pragma once
 
+#include "host/fs.hpp"
 #include "image/stream.hpp"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace diskorra {
 
 class TargetDirectory {
 public:
     // The existing directory at path as the user named it (links on the way to it are followed).
-    // Throws ImageError "Cannot open directory <path>".
-    explicit TargetDirectory(const std::string& path);
+    // Throws ImageError "Cannot open directory <path>". foldsCase says whether
+    // its file system takes names equal but for case as one; unset, it is
+    // probed once, here (a temporary name looked up in the other case).
+    explicit TargetDirectory(const std::string& path, std::optional<bool> foldsCase = std::nullopt);
     ~TargetDirectory();
     TargetDirectory(TargetDirectory&&) noexcept;
     TargetDirectory& operator=(TargetDirectory&&) noexcept;
@@ -30,7 +35,8 @@ public:
     // symbolic link or a file is in its place; and an error naming both names
     // when it is the directory or file that another name of this directory
     // already gave (duplicate names, or names equal but for case where the
-    // file system ignores case).
+    // file system ignores case, found by identity or, where the file system
+    // folds case, by name too: some give each spelling an inode of its own).
     TargetDirectory enter(const std::string& name);
 
     // The image's attribute byte for this directory, applied once its contents
@@ -39,6 +45,11 @@ public:
     // stop changes inside it on Windows, so nothing there says to lock it.
     // A failure is ignored, as for every attribute.
     void applyAttributes(std::uint8_t attributes);
+
+    // Files that nothing written here or below may replace (the image being
+    // read, each of its parts): createFile, and its commit, throw naming the
+    // name that is one of them. Directories entered afterwards inherit them.
+    void keepOff(std::vector<fs::FileId> files);
 
     // A new file that replaces name when committed, with the attribute byte
     // applied through the open file first; dropped uncommitted, it is removed

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <utility>
 #include <sys/stat.h>
 
@@ -21,6 +22,29 @@ struct TargetDirectory::State {
     // What each name written here during this extraction became, to catch a
     // second name landing on the same directory or file.
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> written; // (device, inode) -> name
+    std::shared_ptr<const std::vector<fs::FileId>> keptOff; // files no name here may replace
+    bool foldsCase = false;                                 // the file system takes A and a as one name
+    std::map<std::string, std::string> folded;              // folded name -> name written, where it folds
+
+    // Where the file system folds case, a second spelling of a name written
+    // here is the same file, whatever inode numbers it reports.
+    void refuseFolded(const std::string& name) {
+        if (!foldsCase) return;
+        const auto [at, added] = folded.emplace(fs::foldedName(name), name);
+        if (!added && at->second != name)
+            throw ImageError("Cannot extract both \"" + at->second + "\" and \"" + name + "\" into " + path +
+                             ": they are the same file here");
+    }
+
+    // Throws when name is one of the files kept off.
+    void refuseKeptOff(const std::string& name) const {
+        struct stat st {};
+        if (!keptOff || ::fstatat(fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+        const fs::FileId id{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+        for (const fs::FileId& kept : *keptOff)
+            if (kept == id)
+                throw ImageError("Cannot extract \"" + name + "\" into " + path + ": it is the image being read");
+    }
 
     // Throws when the file or directory st describes is what a name of this
     // directory already gave.
@@ -41,10 +65,38 @@ struct TargetDirectory::State {
 
 TargetDirectory::TargetDirectory(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-TargetDirectory::TargetDirectory(const std::string& path) : state_(std::make_unique<State>()) {
+namespace {
+
+// Creates a temporary name with letters of both cases in dir and looks it up
+// with their cases swapped: found, the file system folds case.
+bool probeFoldsCase(int dir) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::string name = ".diskorra-Case-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".probe";
+        posix::Descriptor file(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.get() < 0) {
+            if (errno == EEXIST) continue;
+            return false; // nothing can be written here anyway
+        }
+        std::string swapped = name;
+        for (char& c : swapped)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+            else if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        struct stat st {};
+        const bool folds = ::fstatat(dir, swapped.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        ::unlinkat(dir, name.c_str(), 0);
+        return folds;
+    }
+    return false;
+}
+
+} // namespace
+
+TargetDirectory::TargetDirectory(const std::string& path, std::optional<bool> foldsCase)
+    : state_(std::make_unique<State>()) {
     state_->path = path;
     state_->fd.reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (state_->fd.get() < 0) throw ImageError("Cannot open directory " + path, std::strerror(errno));
+    state_->foldsCase = foldsCase ? *foldsCase : probeFoldsCase(state_->fd.get());
 }
 
 TargetDirectory::~TargetDirectory() = default;
@@ -57,7 +109,10 @@ TargetDirectory TargetDirectory::enter(const std::string& name) {
     const int parent = state_->fd.get();
     auto child = std::make_unique<State>();
     child->path = fs::joinPath(state_->path, name);
+    child->keptOff = state_->keptOff;
+    child->foldsCase = state_->foldsCase;
     const std::string failure = "Cannot create directory " + child->path;
+    state_->refuseFolded(name);
     if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) throw ImageError(failure, std::strerror(errno));
     child->fd.reset(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (child->fd.get() < 0) {
@@ -76,8 +131,14 @@ TargetDirectory TargetDirectory::enter(const std::string& name) {
 
 void TargetDirectory::applyAttributes(std::uint8_t) {}
 
+void TargetDirectory::keepOff(std::vector<fs::FileId> files) {
+    state_->keptOff = std::make_shared<const std::vector<fs::FileId>>(std::move(files));
+}
+
 std::unique_ptr<Stream> TargetDirectory::createFile(const std::string& name, std::uint8_t attributes) {
     const std::string path = fs::joinPath(state_->path, name);
+    state_->refuseKeptOff(name);
+    state_->refuseFolded(name);
     posix::Descriptor dir(::dup(state_->fd.get()));
     if (dir.get() < 0) throw ImageError("Cannot create file " + path, std::strerror(errno));
     posix::ReplaceOptions options;
@@ -85,6 +146,7 @@ std::unique_ptr<Stream> TargetDirectory::createFile(const std::string& name, std
     options.syncToDisk = false;
     options.attributes = attributes;
     options.beforeRename = [state = state_.get(), name](int fileFd) {
+        state->refuseKeptOff(name);
         struct stat st {};
         if (::fstatat(state->fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) state->refuseWritten(st, name);
         // The new file keeps its identity through the rename.

@@ -9,6 +9,7 @@
 #include "image/image_error.hpp"
 
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace diskorra {
@@ -37,6 +38,31 @@ struct TargetDirectory::State {
     // What each name written here during this extraction became, to catch a
     // second name landing on the same directory or file.
     std::map<Id, std::string> written;
+    std::shared_ptr<const std::vector<fs::FileId>> keptOff; // files no name here may replace
+    bool foldsCase = true;                                  // as Windows directories do, unless told otherwise
+    std::map<std::string, std::string> folded;              // folded name -> name written, where it folds
+
+    void refuseFolded(const std::string& name) {
+        if (!foldsCase) return;
+        const auto [at, added] = folded.emplace(fs::foldedName(name), name);
+        if (!added && at->second != name)
+            throw ImageError("Cannot extract both \"" + at->second + "\" and \"" + name + "\" into " + path +
+                             ": they are the same file here");
+    }
+
+    // Throws when the file at target (name here) is one of the files kept off.
+    void refuseKeptOff(const std::wstring& target, const std::string& name) const {
+        if (!keptOff) return;
+        win::Handle old(::CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr));
+        if (!old.valid()) return;
+        const std::optional<Id> id = idOf(old.get());
+        if (!id) return;
+        for (const fs::FileId& kept : *keptOff)
+            if (kept.device == id->first && kept.inode == id->second)
+                throw ImageError("Cannot extract \"" + name + "\" into " + path + ": it is the image being read");
+    }
 
     void refuseWritten(const Id& id, const std::string& name) const {
         auto at = written.find(id);
@@ -50,8 +76,10 @@ struct TargetDirectory::State {
 
 TargetDirectory::TargetDirectory(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-TargetDirectory::TargetDirectory(const std::string& path) : state_(std::make_unique<State>()) {
+TargetDirectory::TargetDirectory(const std::string& path, std::optional<bool> foldsCase)
+    : state_(std::make_unique<State>()) {
     state_->path = path;
+    state_->foldsCase = foldsCase.value_or(true);
     state_->api = win::apiPath(path);
     state_->handle = openDirectory(state_->api, 0);
     if (!state_->handle.valid()) throw ImageError("Cannot open directory " + path, win::errorText(::GetLastError()));
@@ -66,7 +94,10 @@ const std::string& TargetDirectory::path() const { return state_->path; }
 TargetDirectory TargetDirectory::enter(const std::string& name) {
     auto child = std::make_unique<State>();
     child->path = fs::joinPath(state_->path, name);
+    child->keptOff = state_->keptOff;
+    child->foldsCase = state_->foldsCase;
     const std::string failure = "Cannot create directory " + child->path;
+    state_->refuseFolded(name);
     const auto wideName = win::wideFromUtf8(name);
     if (!wideName) throw ImageError(failure, "the name is not valid UTF-8");
     child->api = state_->api + (state_->api.ends_with(L'\\') ? L"" : L"\\") + *wideName;
@@ -95,6 +126,10 @@ void TargetDirectory::applyAttributes(std::uint8_t attributes) {
     ::SetFileInformationByHandle(state_->handle.get(), FileBasicInfo, &info, sizeof info);
 }
 
+void TargetDirectory::keepOff(std::vector<fs::FileId> files) {
+    state_->keptOff = std::make_shared<const std::vector<fs::FileId>>(std::move(files));
+}
+
 std::unique_ptr<Stream> TargetDirectory::createFile(const std::string& name, std::uint8_t attributes) {
     const std::string path = fs::joinPath(state_->path, name);
     const auto wideName = win::wideFromUtf8(name);
@@ -104,7 +139,10 @@ std::unique_ptr<Stream> TargetDirectory::createFile(const std::string& name, std
     options.flushToDisk = false;
     options.attributes = attributes;
     const std::wstring target = state_->api + (state_->api.ends_with(L'\\') ? L"" : L"\\") + *wideName;
+    state_->refuseKeptOff(target, name);
+    state_->refuseFolded(name);
     options.beforeMove = [state = state_.get(), name, target](HANDLE file) {
+        state->refuseKeptOff(target, name);
         win::Handle old(::CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                       nullptr));

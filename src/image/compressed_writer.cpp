@@ -19,6 +19,16 @@ constexpr std::size_t kSector = std::size_t(format::kSectorSize);
 constexpr std::size_t kWindowSectors = 4096;   // 8 MiB of image held at a time
 constexpr std::int64_t kMaxRecordOffset = std::int64_t(1) << 33; // 31 bits of 4-byte units
 constexpr std::size_t kOutputBuffer = 1 << 20; // records go to the file a MiB at a time
+// An index is held whole until its file is complete: 32 MiB of it, enough for
+// an image of 16 GiB (twice a dual-layer disc), keeps memory bounded whatever
+// size a hostile input makes the plan.
+constexpr std::size_t kMaxIndexEntries = std::size_t(8) << 20;
+
+[[noreturn]] void refuseIndex(const std::string& description, std::uint64_t entries) {
+    throw ImageError("Cannot write " + description + ": its index would have " + std::to_string(entries) +
+                     " entries, more than the " + std::to_string(kMaxIndexEntries) +
+                     " one file of this kind may hold here (an image of 16 GiB); write a plain image or split it");
+}
 
 void putLE(std::vector<unsigned char>& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
@@ -26,6 +36,7 @@ void putLE(std::vector<unsigned char>& out, std::uint64_t value, int bytes) {
 
 // One file of the output, written at its end except when fields are filled in later.
 struct Part {
+    int number = 0; // 1, 2, ...
     std::unique_ptr<Stream> file;
     std::int64_t end = 0;                // bytes put, those still pending included
     std::vector<unsigned char> pending;  // put but not yet written
@@ -38,7 +49,7 @@ public:
           compressor_(format.level, format.threads), window_(kWindowSectors * kSector) {}
 
     std::size_t write(const void* buffer, std::size_t count) override {
-        if (!error_.empty()) return 0;
+        if (failed()) return 0;
         const auto* bytes = static_cast<const unsigned char*>(buffer);
         std::size_t done = 0;
         try {
@@ -54,7 +65,7 @@ public:
                 if (filled_ == window_.size()) flushWindow();
             }
         } catch (const ImageError& e) {
-            error_ = e.what();
+            noteFailure(e);
             return 0;
         }
         return done;
@@ -67,7 +78,7 @@ public:
     }
 
     void finish() override {
-        if (!error_.empty()) throw ImageError("Cannot write to file " + description_ + ": " + error_);
+        throwFailure();
         if (filled_ % kSector != 0)
             throw ImageError("Cannot write " + description_ + ": the image does not end on a whole sector");
         flushWindow();
@@ -79,7 +90,6 @@ public:
     std::int64_t position() const override { return position_; }
     std::int64_t size() const override { return position_; }
     const std::string& path() const override { return description_; }
-    std::string lastError() const override { return error_; }
 
 protected:
     // Writes the record of one sector, given the sector and its LZ4 block.
@@ -89,7 +99,8 @@ protected:
 
     Part openNextPart() {
         Part part;
-        part.file = openPart_(++parts_);
+        part.number = ++parts_;
+        part.file = openPart_(part.number);
         return part;
     }
 
@@ -108,7 +119,7 @@ protected:
     // A part that is complete: what it still holds is written, and it is kept for the commit.
     void closePart(Part& part) {
         writePending(part);
-        keepPart(std::move(part.file));
+        keepPart(part.number, std::move(part.file));
     }
 
     void padPart(Part& part, std::size_t multiple) {
@@ -124,8 +135,7 @@ protected:
     }
 
     [[noreturn]] void fail(const Stream& file) const {
-        const std::string why = file.lastError();
-        throw ImageError("Cannot write to file " + file.path() + (why.empty() ? "" : ": " + why));
+        throw ImageError("Cannot write to file " + file.path(), file.lastError());
     }
 
     const bool split_;
@@ -168,7 +178,6 @@ private:
     std::size_t filled_ = 0;
     std::int64_t position_ = 0;
     int parts_ = 0;
-    std::string error_;
     std::future<void> compressing_; // last: waited for before the buffers it uses go
 };
 
@@ -185,6 +194,7 @@ private:
 
     void addRecord(const unsigned char* sector, const std::vector<unsigned char>& block) override {
         if (!slice_.file) openSlice();
+        if (index_.size() + 1 >= kMaxIndexEntries) refuseIndex(description_, index_.size() + 2);
         const bool compressed = block.size() <= kLargestCompressed;
         index_.push_back(indexEntry(slice_.end, compressed));
         if (compressed) {
@@ -242,11 +252,19 @@ class CsoWriter : public CompressedWriter {
 public:
     CsoWriter(const OutputFormat& format, std::int64_t imageSize, std::string description, PartOpener openPart)
         : CompressedWriter(format, kSplitPartSize, std::move(description), std::move(openPart)), imageSize_(imageSize),
-          index_(std::size_t(imageSize / format::kSectorSize) + 1, 0) {}
+          index_(indexEntries(imageSize, description_), 0) {}
 
 private:
     static constexpr std::size_t kHeaderSize = format::kCsoHeaderSize;
     static constexpr std::size_t kPartMultiple = 0x400;
+
+    // The whole index sits before the records, so it is sized from the plan
+    // before the first sector comes in; a plan past the bound is refused then.
+    static std::size_t indexEntries(std::int64_t imageSize, const std::string& description) {
+        const std::uint64_t entries = std::uint64_t(imageSize / format::kSectorSize) + 1;
+        if (imageSize < 0 || entries > kMaxIndexEntries) refuseIndex(description, entries);
+        return std::size_t(entries);
+    }
 
     void addRecord(const unsigned char* sector, const std::vector<unsigned char>& block) override {
         start();

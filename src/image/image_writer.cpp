@@ -18,6 +18,7 @@ public:
         : partSize_(partSize), description_(std::move(description)), openPart_(std::move(openPart)) {}
 
     std::size_t write(const void* buffer, std::size_t count) override {
+        if (failed()) return 0;
         const auto* bytes = static_cast<const unsigned char*>(buffer);
         std::size_t done = 0;
         try {
@@ -25,14 +26,14 @@ public:
                 goToPart(int(position_ / partSize_) + 1);
                 const auto n = std::size_t(std::min<std::int64_t>(std::int64_t(count - done), partEnd() - position_));
                 if (!part_->seek(position_ - partStart()) || part_->write(bytes + done, n) != n) {
-                    error_ = part_->lastError();
+                    noteFailure(ImageError("Cannot write to file " + part_->path(), part_->lastError()));
                     return 0;
                 }
                 done += n;
                 position_ += std::int64_t(n);
             }
         } catch (const ImageError& e) {
-            error_ = e.what();
+            noteFailure(e);
             return 0;
         }
         return done;
@@ -46,6 +47,7 @@ public:
     }
 
     void finish() override {
+        throwFailure();
         if (position_ > 0) goToPart(int((position_ - 1) / partSize_) + 1);
         if (part_) closePart(position_ - partStart());
     }
@@ -54,7 +56,6 @@ public:
     std::int64_t position() const override { return position_; }
     std::int64_t size() const override { return position_; }
     const std::string& path() const override { return description_; }
-    std::string lastError() const override { return error_; }
 
 private:
     std::int64_t partStart() const { return std::int64_t(current_ - 1) * partSize_; }
@@ -74,10 +75,9 @@ private:
         if (part_->size() < length) {
             const unsigned char zero = 0;
             if (!part_->seek(length - 1) || part_->write(&zero, 1) != 1)
-                throw ImageError("Cannot write to file " + part_->path() +
-                                 (part_->lastError().empty() ? "" : ": " + part_->lastError()));
+                throw ImageError("Cannot write to file " + part_->path(), part_->lastError());
         }
-        keepPart(std::move(part_));
+        keepPart(current_, std::move(part_));
     }
 
     std::int64_t partSize_;
@@ -86,10 +86,33 @@ private:
     std::unique_ptr<Stream> part_;
     int current_ = 0;
     std::int64_t position_ = 0;
-    std::string error_;
 };
 
 } // namespace
+
+void ImageWriter::commit() {
+    std::size_t published = 0;
+    try {
+        for (; published < finished_.size(); ++published) finished_[published].second->publish();
+    } catch (const ImageError& e) {
+        std::string text = std::string(e.what()) + (e.reason().empty() ? "" : ": " + e.reason());
+        std::string restored, lost;
+        for (std::size_t k = published; k-- > 0;) {
+            Stream& part = *finished_[k].second;
+            const std::string& path = part.path();
+            try {
+                part.restore();
+                restored += (restored.empty() ? "" : ", ") + path;
+            } catch (const ImageError& undo) {
+                lost += "; " + path + " could not be put back: " + undo.what() +
+                        (undo.reason().empty() ? "" : ": " + undo.reason());
+            }
+        }
+        if (!restored.empty()) text += "; " + restored + " put back as before";
+        throw ImageError(text + (lost.empty() ? (published > 0 ? ", so the old files are whole" : "") : lost));
+    }
+    for (auto& part : finished_) part.second->dropOld();
+}
 
 std::unique_ptr<ImageWriter> makePlainWriter(std::int64_t partSize, const std::string& description,
                                              PartOpener openPart) {

@@ -4,12 +4,15 @@
 // files go out through Streams the caller opens, one per part.
 #pragma once
 
+#include "image/image_error.hpp"
 #include "image/sector_source.hpp"
 #include "image/stream.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace diskorra {
@@ -45,21 +48,42 @@ public:
     virtual void finish() = 0;
     // Parts opened so far.
     virtual int parts() const = 0;
-    // After finish: commits every part (streams opened to replace their
-    // files take their places only now). Throws ImageError.
-    void commit() override {
-        for (auto& part : finished_) part->commit();
-    }
+    // After finish: commits every part as one set (streams opened to replace
+    // their files take their places only now). When a part cannot take its
+    // place, the parts already moved are moved back, so the old files are as
+    // they were, and the ImageError says so.
+    void commit() override;
 
     std::size_t read(void*, std::size_t) override { return 0; }
     std::uint8_t attributes() const override { return 0; }
+    std::string lastError() const override {
+        return failure_ ? failure_->what() + (failure_->reason().empty() ? "" : ": " + failure_->reason()) : "";
+    }
+
+    // Throws the failure that made a write take nothing, as it was raised
+    // (naming the part and the host's reason), if there was one.
+    void throwFailure() const {
+        if (failure_) throw *failure_;
+    }
 
 protected:
+    // Notes the first failure met inside a write, which then takes nothing.
+    void noteFailure(const ImageError& failure) {
+        if (!failure_) failure_ = failure;
+    }
+    bool failed() const { return failure_.has_value(); }
+
     // A part that is complete; it stays open until commit or destruction.
-    void keepPart(std::unique_ptr<Stream> part) { finished_.push_back(std::move(part)); }
+    // number is the part's (1, 2, ...): the parts take their places in that order.
+    void keepPart(int number, std::unique_ptr<Stream> part) {
+        auto at = finished_.begin();
+        while (at != finished_.end() && at->first < number) ++at;
+        finished_.emplace(at, number, std::move(part));
+    }
 
 private:
-    std::vector<std::unique_ptr<Stream>> finished_;
+    std::vector<std::pair<int, std::unique_ptr<Stream>>> finished_; // in part order
+    std::optional<ImageError> failure_;
 };
 
 // A writer of an image of imageSize bytes (a multiple of 2048) in format.

@@ -38,6 +38,16 @@ public:
     // flushed to the disk, then renamed over the old file. Throws ImageError.
     // Other streams have nothing to commit.
     virtual void commit() {}
+
+    // Commit in steps, for files replaced together as a set (the parts of a
+    // split image), so that a failure part-way leaves the old set whole:
+    // publish() puts the new file in place while keeping the old one aside,
+    // restore() undoes a publish (the old file back, the new one gone), and
+    // dropOld() removes the old file once every file of the set is in place.
+    // Streams that cannot keep the old file publish by committing.
+    virtual void publish() { commit(); }
+    virtual void restore() {}
+    virtual void dropOld() {}
 };
 
 // How operations open files; tests substitute streams that fail on purpose.

@@ -49,6 +49,20 @@ bool imageFileExists(const std::string& path) {
     return fs::fileExists(path) || (!firstPart.empty() && fs::fileExists(firstPart));
 }
 
+// Nothing the user has is replaced without a Yes.
+QString replaceImageQuestion(const std::string& image) {
+    return QString::fromStdString(image) + QStringLiteral(" already exists.\rReplace it?");
+}
+QString replaceFilesQuestion(const std::string& dir) {
+    return QString::fromStdString(dir) +
+           QStringLiteral(" is not empty: files in it with the names of the image's files will be replaced.\rReplace them?");
+}
+
+bool directoryHasEntries(const std::string& dir) {
+    const auto entries = fs::listDirectory(dir);
+    return entries && !entries->empty();
+}
+
 // The first argument with its letters A to Z lowered, and nothing else changed.
 QString asciiLowered(QString text) {
     for (QChar& c : text)
@@ -166,6 +180,7 @@ void TForm1::Button5Click() {
         refuse(kExtractRun, "Please check Files and Paths.\rSource ISO File and Target Directory must exist");
         return;
     }
+    if (directoryHasEntries(target) && !dialogs_.question(replaceFilesQuestion(target), kExtractCaption)) return;
     startOperation([extract = operations_.extract, image, target](ReportSink& sink) { return extract(image, target, sink); },
                    kExtractRun);
 }
@@ -177,6 +192,7 @@ void TForm1::Button6Click() {
         return;
     }
     const std::string image = Edit4->text().toStdString();
+    if (fs::entryExists(image) && !dialogs_.question(replaceImageQuestion(image), kCreateCaption)) return;
     startOperation(
         [create = operations_.create, image, root](ReportSink& sink) {
             create(image, root, sink);

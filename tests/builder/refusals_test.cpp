@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #ifndef _WIN32
@@ -165,6 +167,7 @@ TEST(PosixRefusals, UnlistableDirectoryIsRefused) {
         ADD_FAILURE() << "built an image without the locked directory's contents";
     } catch (const ImageError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot list directory " + (dir / "root/locked"));
+        EXPECT_EQ(e.reason(), std::strerror(EACCES));
     }
     EXPECT_FALSE(stdfs::exists(dir / "out.iso"));
 }

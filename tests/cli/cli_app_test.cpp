@@ -153,7 +153,7 @@ TEST(CliFailures, HostFailuresCarryTheOperatingSystemsReason) {
         {{"build", temp / "content", temp / "no/dir/x.iso"},
          "Cannot create file " + (temp / "no/dir/x.iso") + ": " + hostReason(HostFailure::NoSuchDirectory)},
         {{"build", temp / "content", longName}, "Cannot create file " + longName + ": " + hostReason(HostFailure::NameTooLong)},
-        {{"build", temp / "content", temp / "content/game.iso"},
+        {{"build", temp / "content", temp / "content/game.iso", "--force"},
          "Cannot open file " + (temp / "content/game.iso") + ": it is the target image, which lies in the content root"},
     };
     for (const Case& c : cases) {

@@ -232,6 +232,63 @@ TEST(Mount, DetachesOnceMountedAndStopsOnInterrupt) {
     EXPECT_FALSE(isMountPoint(dir));
 }
 
+// Whether the kernel lists dir as mounted; a mount whose server is gone
+// ("Transport endpoint is not connected") is listed but cannot be stat'ed.
+bool listedAsMounted(const std::string& dir) {
+    const std::string table = readFile("/proc/self/mounts");
+    return table.find(" " + dir + " ") != std::string::npos;
+}
+
+// The background program serving image: the process whose command line names it.
+pid_t servingProcess(const std::string& image) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string cmdline;
+        try {
+            cmdline = readFile(entry.path().string() + "/cmdline");
+        } catch (...) {
+            continue; // gone meanwhile
+        }
+        if (cmdline.find(std::string("mount") + '\0' + image + '\0') != std::string::npos) return pid_t(std::stoi(name));
+    }
+    return 0;
+}
+
+// In the background the program's working directory becomes "/": a relative
+// DIR must still name the mount when a signal takes it down.
+TEST(Mount, ARelativeDirIsUnmountedWhenTheBackgroundProgramIsStopped) {
+    if (std::string why = fuseUnusable(); !why.empty()) GTEST_SKIP() << "FUSE mounts cannot be tested: " << why;
+    TempDir temp;
+    makeImage(mountTree()).writeTo(temp / "rel.iso");
+    const std::string dir = temp / "mnt";
+    std::filesystem::create_directory(dir);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(temp.path().c_str()) != 0) ::_exit(126);
+        std::string program = DISKORRA_CLI_PROGRAM;
+        std::string image = temp / "rel.iso";
+        char mountVerb[] = "mount", relative[] = "mnt";
+        char* argv[] = {program.data(), mountVerb, image.data(), relative, nullptr};
+        ::execv(program.c_str(), argv);
+        ::_exit(127);
+    }
+    ASSERT_EQ(waitExit(pid), 0);
+    ASSERT_TRUE(listedAsMounted(dir));
+    const pid_t server = servingProcess(temp / "rel.iso");
+    ASSERT_GT(server, 0);
+    ::kill(server, SIGTERM);
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        gone = !listedAsMounted(dir);
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(gone) << "the mount is left behind";
+    if (listedAsMounted(dir)) {
+        EXPECT_EQ(std::system(("fusermount3 -u -z '" + dir + "'").c_str()), 0);
+    }
+}
+
 #else
 
 TEST(Mount, SaysItIsNotBuiltIn) {

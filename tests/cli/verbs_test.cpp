@@ -223,10 +223,10 @@ TEST(CliInterrupt, AStoppedOperationExitsWith130AndLeavesTheOldOutput) {
         std::vector<std::string> args;
         std::string dir; // where a temporary file could be left
     } cases[] = {
-        {{"build", built.content, built.temp / "old.iso"}, built.temp.path()},
+        {{"build", built.content, built.temp / "old.iso", "--force"}, built.temp.path()},
         {{"extract", built.image, built.temp / "target"}, built.temp / "target"},
-        {{"convert", built.image, "-o", built.temp / "old.iso"}, built.temp.path()},
-        {{"convert", built.image, "-o", built.temp / "old.iso", "--to", "cci"}, built.temp.path()},
+        {{"convert", built.image, "-o", built.temp / "old.iso", "--force"}, built.temp.path()},
+        {{"convert", built.image, "-o", built.temp / "old.iso", "--to", "cci", "--force"}, built.temp.path()},
     };
     for (const Case& c : cases) {
         for (int allowed : {0, 3, 8}) {

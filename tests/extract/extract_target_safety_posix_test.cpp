@@ -4,6 +4,7 @@
 // replaced by an unprivileged user; names equal but for case on a
 // case-folding file system end the extraction naming both.
 #include "extract/extract_iso.hpp"
+#include "host/file_stream.hpp"
 #include "host/fs.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
@@ -114,6 +115,45 @@ TEST(PosixExtractTargetSafety, NamesEqualButForCaseOnACaseInsensitiveFileSystemE
         EXPECT_NE(std::string(e.what()).find("\"README.TXT\" and \"readme.txt\""), std::string::npos) << e.what();
     }
     EXPECT_EQ(readFile(dir / "target/README.TXT"), "upper");
+}
+
+// Some case-folding file systems (FAT through FUSE) give each spelling of a
+// name an inode of its own, so only the names show that two entries are one
+// file: where the target folds case (probed, or told, as here on a file
+// system that does not), names of one directory are compared without case.
+TEST(PosixExtractTargetSafety, WhereTheTargetFoldsCaseNamesAreComparedWithoutCase) {
+    const struct Case {
+        const char* what;
+        std::vector<Node> tree;
+        std::vector<const char*> both; // the names the error gives
+    } cases[] = {
+        {"two files", {fileNode("README.TXT", "upper"), fileNode("readme.txt", "lower")}, {"\"README.TXT\"", "\"readme.txt\""}},
+        {"two directories", {dirNode("Media", {fileNode("a", "a")}), dirNode("MEDIA", {fileNode("b", "b")})},
+         {"\"MEDIA\"", "\"Media\""}},
+        {"a directory and a file", {dirNode("data", {}), fileNode("DATA", "file")}, {"\"DATA\"", "\"data\""}},
+        {"Latin-1 letters", {dirNode("d", {fileNode("caf\xC9", "upper"), fileNode("caf\xE9", "lower")})},
+         {"\"caf\xC3\x89\"", "\"caf\xC3\xA9\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        makeImage(c.tree).writeTo(dir / "img.iso");
+        makeDirs(dir / "folding");
+        NullReportSink sink;
+        ExtractOptions folding;
+        folding.foldsCase = true;
+        try {
+            extractISO(dir / "img.iso", dir / "folding", sink, fileStreamOpener(), folding);
+            ADD_FAILURE() << "an extraction that would lose an entry was reported as done";
+        } catch (const ImageError& e) {
+            for (const char* name : c.both) EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("they are the same file here"), std::string::npos) << e.what();
+        }
+        // Probed here (a case-sensitive file system), both names are kept.
+        makeDirs(dir / "probed");
+        EXPECT_TRUE(extractISO(dir / "img.iso", dir / "probed", sink));
+        EXPECT_EQ(readTree(dir / "probed"), normalised(c.tree));
+    }
 }
 
 // Extracting a built image (every file read-only) a second time replaces its

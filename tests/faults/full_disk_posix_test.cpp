@@ -2,6 +2,7 @@
 // test takes a build's image or an extraction's files. Both end with an
 // ImageError naming the file that did not fit, close every stream and claim
 // no success. Needs root and the right to mount; skipped, saying why, elsewhere.
+#include "builder/convert_image.hpp"
 #include "builder/create_iso.hpp"
 #include "extract/extract_iso.hpp"
 #include "faults/fault_points.hpp"
@@ -126,6 +127,43 @@ TEST(FullDisk, ExtractionThatCannotFitStopsBeforeWritingAnything) {
     }
     EXPECT_FALSE(sink.claimsSuccess());
     EXPECT_TRUE(std::filesystem::is_empty(dir / "small")) << "nothing is written";
+}
+
+TEST(PosixFullDisk, ConversionThatCannotFitStopsBeforeWritingAnythingOrNamesThePartThatDidNot) {
+    TempDir dir;
+    SmallTmpfs small(dir / "small");
+    MOUNT_OR_SKIP(small);
+    makeDirs(dir / "root");
+    writeFile(dir / "root/big.bin", pattern(kMoreThanFits));
+    TextSink quiet;
+    createISO(dir / "image.iso", dir / "root", quiet);
+    for (ContainerKind kind : {ContainerKind::Plain, ContainerKind::Cci}) {
+        ConvertOptions options;
+        options.format.kind = kind;
+        const std::string out = dir / "small/out.img";
+        TextSink sink;
+        try {
+            convertImage(dir / "image.iso", out, options, sink);
+            ADD_FAILURE() << "a conversion that cannot fit was started";
+        } catch (const ImageError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Not enough free space in " + (dir / "small") + ": the converted image takes ", 0), 0u)
+                << e.what();
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "small")) << "nothing is written";
+
+        if (kind != ContainerKind::Plain) continue; // this data compresses to fit
+        // Without the check, the full disk is met and named, with the system's reason once.
+        options.checkFreeSpace = false;
+        try {
+            convertImage(dir / "image.iso", out, options, sink);
+            ADD_FAILURE() << "converted into a full file system";
+        } catch (const ImageError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot write to file " + out) << e.what();
+            EXPECT_EQ(e.reason(), "No space left on device");
+        }
+        EXPECT_FALSE(sink.claimsSuccess());
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "small")) << "no part is left";
+    }
 }
 
 } // namespace

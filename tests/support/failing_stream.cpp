@@ -39,6 +39,9 @@ public:
     const std::string& path() const override { return inner_->path(); }
     std::string lastError() const override { return failed_.empty() ? inner_->lastError() : failed_; }
     void commit() override { inner_->commit(); }
+    void publish() override { inner_->publish(); }
+    void restore() override { inner_->restore(); }
+    void dropOld() override { inner_->dropOld(); }
 
 private:
     std::unique_ptr<Stream> inner_;

@@ -232,6 +232,43 @@ private slots:
         QCOMPARE(enabledStates(form1()), QStringLiteral("1111111111"));
     }
 
+    // Nothing the user has is replaced without a Yes: a build over an existing
+    // image, an extraction into a directory that holds something.
+    void askedBeforeReplacing_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("build over an image, No") << "Button6" << false;
+        QTest::newRow("build over an image, Yes") << "Button6" << true;
+        QTest::newRow("extract into a non-empty directory, No") << "Button5" << false;
+        QTest::newRow("extract into a non-empty directory, Yes") << "Button5" << true;
+    }
+    void askedBeforeReplacing() {
+        QFETCH(QString, button);
+        QFETCH(bool, yes);
+        const QString image = makeImage();
+        writeContent();
+        diskorra::test::makeDirs(*temp / "target");
+        diskorra::test::writeFile(*temp / "target/a.txt", "the user's a.txt");
+        diskorra::test::writeFile(*temp / "out.iso", "the user's image");
+        edit("Edit1")->setText(image);
+        edit("Edit2")->setText(qs(*temp / "target"));
+        edit("Edit3")->setText(qs(*temp / "content"));
+        edit("Edit4")->setText(qs(*temp / "out.iso"));
+        program->dialogs.answers = {yes};
+        const bool build = button == "Button6";
+
+        QVERIFY(run(qPrintable(button)));
+
+        QCOMPARE(program->dialogs.questions().size(), 1);
+        const QString asked = program->dialogs.questions()[0].text;
+        QVERIFY2(asked.startsWith(build ? qs(*temp / "out.iso") : qs(*temp / "target")), qPrintable(asked));
+        QVERIFY2(asked.endsWith(build ? "Replace it?" : "Replace them?"), qPrintable(asked));
+        const std::string kept = diskorra::test::readFile(*temp / (build ? "out.iso" : "target/a.txt"));
+        QCOMPARE(kept == (build ? "the user's image" : "the user's a.txt"), !yes);
+        QCOMPARE(program->dialogs.messages().size(), yes ? 1 : 0);
+        QCOMPARE(enabledStates(form1()), QStringLiteral("1111111111"));
+    }
+
     // A run that ends in an exception: the report with the host's reason, as the
     // command-line tool gives it, the status area saying so, then the window usable again.
     void failedRun_data() {
@@ -265,6 +302,7 @@ private slots:
             button = "Button5";
         } else if (failure == "directory in the way") {
             diskorra::test::makeDirs(*temp / "target/big.bin");
+            program->dialogs.answers = {true}; // yes, extract into the directory that holds something
             edit("Edit1")->setText(image);
             edit("Edit2")->setText(qs(*temp / "target"));
             button = "Button5";
@@ -277,6 +315,7 @@ private slots:
         } else {
             // An earlier image of the tree, kept inside it, would be one of its own sources.
             diskorra::test::writeFile(*temp / "content/out.iso", "an earlier image");
+            program->dialogs.answers = {true}; // yes, replace it
             edit("Edit3")->setText(qs(*temp / "content"));
             edit("Edit4")->setText(qs(*temp / "content/out.iso"));
             button = "Button6";
@@ -365,7 +404,8 @@ private slots:
             form1().close();
         });
         QSignalSpy closed(&form1(), &TForm1::closed);
-        program->dialogs.answers = {true};
+        // A build over the old image is asked about first, then the close.
+        program->dialogs.answers = extract ? std::deque<bool>{true} : std::deque<bool>{true, true};
         if (extract) {
             edit("Edit1")->setText(image);
             edit("Edit2")->setText(qs(*temp / "target"));
@@ -378,7 +418,7 @@ private slots:
 
         QVERIFY(QTest::qWaitFor([&] { return closed.count() == 1; }));
         QVERIFY(asked);
-        QCOMPARE(program->dialogs.questions().size(), 1);
+        QCOMPARE(program->dialogs.questions().size(), extract ? 1 : 2);
         QVERIFY(program->dialogs.messages().isEmpty());
         QVERIFY(!form1().isVisible());
         QCOMPARE(diskorra::test::readFile(*temp / "out.iso"), std::string("the old image"));
