@@ -119,7 +119,7 @@ TEST(CliConvert, EveryOutputOfARunIsWorkedOutBeforeAnythingIsWritten) {
         for (const char* m : c.mentions) EXPECT_NE(r.err.find(at(m)), std::string::npos) << m << "\n" << r.err;
         EXPECT_TRUE(stdfs::is_empty(temp / "out"));
         for (const char* name : c.written)
-            EXPECT_EQ(runCliWith({"list", temp / name}).out, runCliWith({"list", temp / "a/game.iso"}).out) << name;
+            EXPECT_EQ(runCliWith({"hash", temp / name}).out, runCliWith({"hash", temp / "a/game.iso"}).out) << name;
         EXPECT_TRUE(readFile(temp / "a/game.iso") == made.bytes);
     }
 }
