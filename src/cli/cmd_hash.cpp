@@ -7,7 +7,9 @@
 #include "cli/image_inputs.hpp"
 #include "cli/image_open.hpp"
 #include "extract/image_hash.hpp"
+#include "host/fs.hpp"
 
+#include <algorithm>
 #include <memory>
 
 namespace diskorra::cli {
@@ -29,7 +31,8 @@ void runHash(const CliContext& context, const HashOptions& options) {
         WalkedImage opened(image);
         // Several images: each file under the directory extract gives its image
         // by default, so that one list checks every extracted tree.
-        const std::string prefix = images.size() > 1 ? defaultExtractDir(image) + "/" : "";
+        std::string prefix = images.size() > 1 ? defaultExtractDir(image) + "/" : "";
+        std::replace(prefix.begin(), prefix.end(), fs::separator(), '/'); // one separator, as in the image's paths
         ConsoleSink sink(context);
         hashImage(opened.walk(), *algorithm, sink, [&](const std::string& path, const std::string& hex) {
             context.out << checksumLine(hex, prefix + path) << '\n';

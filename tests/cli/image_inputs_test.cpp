@@ -29,10 +29,6 @@ std::vector<std::string> plainImages(const std::string& dir, std::initializer_li
     return paths;
 }
 
-std::string relativeTo(const std::string& root, const std::string& path) {
-    return stdfs::path(path).lexically_relative(root).generic_string();
-}
-
 TEST(SeveralImages, EachIsReadAndAFailingOneDoesNotStopTheRest) {
     TempDir dir;
     const std::vector<std::string> good = plainImages(dir.path(), {"a", "b"});
@@ -93,13 +89,19 @@ TEST(SeveralImages, ExtractEachIntoItsOwnDirectoryAndHashChecksThemAll) {
 
     CliResult hash = runCliWith({"hash", "--algo", "sha1", images[0], images[1]});
     ASSERT_EQ(hash.code, 0) << hash.err;
+    // Each image's own lines, under its directory with '/' between.
+    std::string expected;
+    for (const char* name : {"a", "b"}) {
+        CliResult single = runCliWith({"hash", "--algo", "sha1", dir / (std::string(name) + ".iso")});
+        std::istringstream lines(single.out);
+        for (std::string line; std::getline(lines, line);)
+            expected += line.substr(0, 42) + stdfs::path(dir / name).generic_string() + "/" + line.substr(42) + "\n";
+    }
+    EXPECT_EQ(hash.out, expected);
     std::istringstream lines(hash.out);
     int checked = 0;
     for (std::string line; std::getline(lines, line); ++checked) {
-        const std::string path = line.substr(line.find("  ") + 2);
-        CliResult single = runCliWith({"hash", "--algo", "sha1", path.find(dir / "a") == 0 ? images[0] : images[1]});
-        const std::string inImage = relativeTo(path.find(dir / "a") == 0 ? dir / "a" : dir / "b", path);
-        EXPECT_NE(single.out.find(line.substr(0, 40) + "  " + inImage + "\n"), std::string::npos) << line;
+        const std::string path = line.substr(42);
         EXPECT_TRUE(stdfs::exists(path)) << path;
     }
     EXPECT_EQ(checked, 4);

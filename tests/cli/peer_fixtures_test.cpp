@@ -78,8 +78,9 @@ class PeerFixture : public ::testing::TestWithParam<PeerFile> {};
 TEST_P(PeerFixture, DecodesToTheSourceImage) {
     const PeerFile& p = GetParam();
     if (!p.decodesToSource) GTEST_SKIP() << p.file << " is an image of its own, not a container of source.iso";
-    std::unique_ptr<SectorSource> source = openSectorSource(fixture(p, p.file), fileStreamOpener());
+    // Read first: an opened source holds its files (exclusively, on Windows).
     const std::string expected = readFile(fixture(p, "source.iso"));
+    std::unique_ptr<SectorSource> source = openSectorSource(fixture(p, p.file), fileStreamOpener());
     ASSERT_EQ(source->size(), std::int64_t(expected.size()));
     std::string decoded(expected.size(), '\0');
     ASSERT_EQ(source->readAt(0, decoded.data(), decoded.size()), decoded.size());
