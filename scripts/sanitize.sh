@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the whole project with AddressSanitizer and UndefinedBehaviorSanitizer
-# into build-asan/ and runs every test there; any report fails the run.
+# into build-asan/ (clang; see configure_sanitized in setup.sh) and runs every
+# test there; any report fails the run. The fuzz targets are built with it, so
+# scripts/fuzz.sh after it compiles nothing.
 #   scripts/sanitize.sh            everything, the desktop program's tests included
 #   DISKORRA_UI=OFF scripts/sanitize.sh   without the desktop program
 set -euo pipefail
@@ -16,7 +18,7 @@ probe_leak_detection() {
   probe="$(mktemp -d)"
   printf 'int main() { volatile int* p = new int[4]; p = nullptr; return 0; }\n' >"$probe/leak.cpp"
   local result=0
-  if g++ -fsanitize=address "$probe/leak.cpp" -o "$probe/leak" 2>/dev/null; then
+  if clang++ -fsanitize=address "$probe/leak.cpp" -o "$probe/leak" 2>/dev/null; then
     ASAN_OPTIONS=detect_leaks=1 "$probe/leak" 2>"$probe/out" || true
     grep -q "detected memory leaks" "$probe/out" && result=1
   fi
@@ -30,6 +32,7 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=$leaks:detect
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$DISKORRA_ROOT/scripts/lsan.supp:print_suppressions=0"
 
-configure_and_build "$dir" -DDISKORRA_SANITIZE=ON -DDISKORRA_UI="${DISKORRA_UI:-ON}"
+configure_sanitized
+cmake --build "$dir" -j "$(nproc)"
 cd "$dir"
 ctest --output-on-failure -j "$(nproc)"

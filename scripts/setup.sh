@@ -64,4 +64,16 @@ configure_and_build() {
   cmake --build "$dir" -j "$(nproc)"
 }
 
+# The one sanitizer build, build-asan/, that scripts/sanitize.sh runs the tests
+# in and scripts/fuzz.sh takes the fuzz targets from: clang, which the fuzz
+# targets need and which compiles the sanitizers' checks several times faster
+# than g++; -O1, as AddressSanitizer advises; line tables only, which is all a
+# report's stack trace needs. The benchmarks are left out: they are never run
+# here, and the Linux build compiles them.
+configure_sanitized() {
+  cmake -S "$DISKORRA_ROOT" -B "$DISKORRA_ROOT/build-asan" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+    -DDISKORRA_UI="${DISKORRA_UI:-ON}" -DDISKORRA_SANITIZE=ON -DDISKORRA_FUZZ=ON -DDISKORRA_BENCH=OFF "$@"
+}
+
 DISKORRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
