@@ -117,7 +117,9 @@ private:
     std::unique_ptr<Stream> inner_;
 };
 
-TEST(ConvertSets, AFailedSecondRenameLeavesTheOldSetWhole) {
+// Only the POSIX stream keeps the old parts aside until the whole set is in
+// place; on Windows a set is still replaced part by part.
+TEST(PosixConvertSets, AFailedSecondRenameLeavesTheOldSetWhole) {
     TempDir dir;
     const std::string oldImage = builtImage(dir, "old.iso", 3);
     const std::string newImage = builtImage(dir, "new.iso", 4);
