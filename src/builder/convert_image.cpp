@@ -6,6 +6,7 @@
 #include "builder/build_time.hpp"
 #include "builder/image_finish.hpp"
 #include "builder/image_layers.hpp"
+#include "builder/output_names.hpp"
 #include "host/fs.hpp"
 #include "image/codec.hpp"
 #include "image/figures.hpp"
@@ -15,7 +16,6 @@
 #include "image/open_image.hpp"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace diskorra {
 namespace {
@@ -117,22 +117,6 @@ std::int64_t fileBytes(const LayerTable& table) {
     return total;
 }
 
-// Parts numbered past the new set's last, left by an older and longer set of
-// the same name, would be read back as the new set's continuation. They go
-// once the new set has taken its place; one that cannot go is an error, since
-// the output would read wrong.
-void removeStaleParts(const std::string& output, const OutputFormat& format, int parts) {
-    if (outputPartPaths(output, format, parts).front() == output) return; // not a numbered set
-    for (int k = parts + 1;; ++k) {
-        const std::string stale = outputPartPaths(output, format, k).back();
-        std::error_code error;
-        if (std::filesystem::remove(stale, error)) continue;
-        if (!error) return; // the set's old parts end here
-        throw ImageError("Cannot remove " + stale + ", a part of an older image of that name, after writing " +
-                         output + ": " + error.message());
-    }
-}
-
 // The output is refused before anything is written when the image it plans
 // (uncompressed: what a container can take at most) exceeds the free space.
 void checkRoomFor(const std::string& output, std::int64_t imageSize) {
@@ -144,19 +128,6 @@ void checkRoomFor(const std::string& output, std::int64_t imageSize) {
 }
 
 } // namespace
-
-std::vector<std::string> outputPartPaths(const std::string& output, const OutputFormat& format, int parts) {
-    const bool numbered = format.kind == ContainerKind::Plain ? parts > 1 : format.split;
-    if (!numbered) return {output};
-    const std::filesystem::path path(output);
-    std::vector<std::string> paths;
-    for (int k = 1; k <= std::max(parts, 1); ++k) {
-        std::filesystem::path part = path;
-        part.replace_filename(path.stem().string() + "." + std::to_string(k) + path.extension().string());
-        paths.push_back(part.string());
-    }
-    return paths;
-}
 
 std::vector<std::string> convertImage(const std::string& input, const std::string& output,
                                       const ConvertOptions& options, ReportSink& sink, const StreamOpener& open) {
@@ -176,12 +147,9 @@ std::vector<std::string> convertImage(const std::string& input, const std::strin
     sink.setDetail("Writing ISO Header to Image.");
     sink.refresh();
     const bool plain = options.format.kind == ContainerKind::Plain;
-    const std::vector<std::string> paths =
-        outputPartPaths(output, options.format, plain ? plainPartCount(options.format, imageSize) : 1);
+    const bool numbered = numberedParts(options.format, plain ? plainPartCount(options.format, imageSize) : 1);
     auto writer = makeImageWriter(options.format, imageSize, output, [&](int part) {
-        const std::string path = plain || !options.format.split ? paths.at(std::size_t(part - 1))
-                                                                : outputPartPaths(output, options.format, part).back();
-        return open(path, OpenMode::Replace);
+        return open(outputPartPath(output, numbered, part), OpenMode::Replace);
     });
     try {
         const std::vector<unsigned char> header = headerArea(table.Layers[1].DirSize, fileTime, imageSize);
@@ -201,8 +169,9 @@ std::vector<std::string> convertImage(const std::string& input, const std::strin
     writer->commit();
     const int parts = writer->parts();
     removeStaleParts(output, options.format, parts);
-    if (plain) return std::vector<std::string>(paths.begin(), paths.begin() + std::min<std::size_t>(paths.size(), parts));
-    return outputPartPaths(output, options.format, parts);
+    std::vector<std::string> written;
+    for (int part = 1; part <= parts; ++part) written.push_back(outputPartPath(output, numbered, part));
+    return written;
 }
 
 } // namespace diskorra

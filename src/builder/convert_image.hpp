@@ -20,11 +20,6 @@ struct ConvertOptions {
     bool checkFreeSpace = true;
 };
 
-// The files an output named output is written to when it has parts parts:
-// output itself for one part of a plain image or of an unsplit container,
-// otherwise NAME.1.EXT, NAME.2.EXT, ... beside it.
-std::vector<std::string> outputPartPaths(const std::string& output, const OutputFormat& format, int parts);
-
 // Converts the image at input (any kind the reader opens) into output. The
 // tree is checked before any output file is created; every part is written
 // under a temporary name and takes its place only once all are complete, so

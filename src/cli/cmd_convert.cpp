@@ -1,14 +1,15 @@
 // The convert verb: images into fresh compact images, one after another.
 #include "builder/convert_image.hpp"
+#include "builder/output_names.hpp"
 #include "cli/commands.hpp"
 #include "cli/console_sink.hpp"
 #include "cli/output_paths.hpp"
 #include "host/fs.hpp"
 #include "host/utf8_path.hpp"
 #include "image/image_error.hpp"
+#include "image/part_names.hpp"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,8 +17,6 @@
 namespace diskorra::cli {
 
 namespace {
-
-namespace stdfs = std::filesystem;
 
 struct ConvertArgs {
     std::vector<std::string> images;
@@ -34,59 +33,28 @@ struct ConvertArgs {
 const std::map<std::string, ContainerKind> kKinds{
     {"iso", ContainerKind::Plain}, {"cci", ContainerKind::Cci}, {"cso", ContainerKind::Cso}};
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return text;
-}
-
-std::string extensionOf(ContainerKind kind) {
-    return kind == ContainerKind::Cci ? ".cci" : kind == ContainerKind::Cso ? ".cso" : ".iso";
-}
-
 // --to, else OUT's extension, else a plain image.
 ContainerKind outputKind(const ConvertArgs& args) {
-    if (args.to) return *args.to;
-    const std::string ext = lower(stdfs::path(args.out).extension().string());
-    if (!ext.empty()) {
-        auto known = kKinds.find(ext.substr(1));
-        if (known != kKinds.end()) return known->second;
-    }
-    return ContainerKind::Plain;
-}
-
-// ".N", the part number of a split set's part name.
-bool isPartNumber(const std::string& number) {
-    return number.size() > 1 && std::all_of(number.begin() + 1, number.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return args.to ? *args.to : kindOfExtension(args.out).value_or(ContainerKind::Plain);
 }
 
 // The input's name without its extension and without a part number
 // ("game.1.iso" is part of "game"), with the output's extension.
 std::string defaultOutput(const std::string& image, ContainerKind kind, const std::string& outDir) {
-    stdfs::path path(image);
-    std::string stem = path.stem().string();
-    const std::string number = stdfs::path(stem).extension().string();
-    if (isPartNumber(number)) stem = stdfs::path(stem).stem().string();
-    const stdfs::path dir = outDir.empty() ? path.parent_path() : stdfs::path(outDir);
-    return (dir / (stem + extensionOf(kind))).string();
+    const std::optional<PartName> part = parsePartName(image);
+    const std::string stem = fs::stripExtension(fs::baseName(part ? part->setPath() : image));
+    const auto dir = outDir.empty() ? fs::toPath(image).parent_path() : fs::toPath(outDir);
+    return fs::fromPath(dir / fs::toPath(stem + extensionOf(kind)));
 }
 
 // The files the image at path is read from: every part of the split set it
 // names (any part, or NAME.EXT when only the parts exist), else path itself.
 std::vector<std::string> inputFiles(const std::string& path) {
-    const stdfs::path p = fs::toPath(path);
-    const std::string ext = fs::fromPath(p.extension());
-    std::string stem = fs::fromPath(p.stem());
-    const std::string number = fs::fromPath(stdfs::path(fs::toPath(stem)).extension());
-    const bool numbered = isPartNumber(number);
-    if (numbered) stem = fs::fromPath(stdfs::path(fs::toPath(stem)).stem());
-    if (ext.size() < 2 || (!numbered && fs::entryExists(path))) return {path};
+    std::optional<PartName> set = parsePartName(path);
+    if (!set && !fs::entryExists(path)) set = parsePartName(firstSplitPart(path));
+    if (!set) return {path};
     std::vector<std::string> files;
-    for (int k = 1;; ++k) {
-        const std::string part = fs::fromPath(p.parent_path() / fs::toPath(stem + "." + std::to_string(k) + ext));
-        if (!fs::entryExists(part)) break;
-        files.push_back(part);
-    }
+    for (int k = 1; fs::entryExists(set->path(k)); ++k) files.push_back(set->path(k));
     if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
     return files;
 }
@@ -100,15 +68,6 @@ struct Planned {
 
 OutputFormat formatOf(const ConvertArgs& args, ContainerKind kind) { return OutputFormat{kind, args.split, args.level}; }
 
-// A split output is read back as a set by its part numbers, which go before
-// the extension: without one, NAME.1, NAME.2 would be separate files.
-void requireSplitExtension(const std::string& out) {
-    const std::string ext = fs::fromPath(fs::toPath(fs::baseName(out)).extension());
-    if (ext.size() < 2)
-        throw CliError("Cannot split into " + out + ": the parts are numbered before the extension (" + out +
-                       ".iso gives " + out + ".1.iso, ...), so the output needs one to be read back as a set");
-}
-
 // Every output of the run worked out before anything is written: no two
 // inputs may share one, none may be an input (through links too, and any
 // part of an input's set), and none may replace a file unless --force.
@@ -116,11 +75,8 @@ std::vector<Planned> planOutputs(const ConvertArgs& args, ContainerKind kind) {
     const OutputFormat format = formatOf(args, kind);
     std::vector<Planned> plan;
     for (const std::string& image : args.images) {
-        Planned p{image, args.out.empty() ? defaultOutput(image, kind, args.outDir) : args.out, {}};
-        if (args.split) requireSplitExtension(p.out);
-        if (args.split) p.names = outputPartPaths(p.out, format, 2);
-        if (kind == ContainerKind::Plain || !args.split) p.names.push_back(p.out);
-        plan.push_back(std::move(p));
+        const std::string out = args.out.empty() ? defaultOutput(image, kind, args.outDir) : args.out;
+        plan.push_back(Planned{image, out, possibleOutputFiles(out, format)});
     }
     std::vector<std::pair<std::string, std::string>> inputs; // file, image it belongs to
     for (const std::string& image : args.images)

@@ -89,6 +89,28 @@ TEST(CliConvert, SeveralInputsRunInTurnAndOneFailingMakesTheExitCodeOne) {
     EXPECT_NE(r.err.find("bad.iso"), std::string::npos) << r.err;
 }
 
+// Windows reads a std::filesystem path made from a narrow string in the ANSI
+// code page; the parts of a split set in a folder with a non-ASCII name must
+// still be written, found again as one set, and named as they are.
+TEST(CliConvert, SplitOutputsInAFolderWithANonAsciiName) {
+    TempDir temp;
+    const std::string image = builtImage(temp, "game.iso");
+    const std::string folder = temp / "Jogos \xD0\x98\xD0\xB3\xD1\x80\xD1\x8B"; // "Jogos Игры"
+    makeDirs(folder);
+    for (const char* kind : {"cci", "cso"}) {
+        const std::string first = fs::joinPath(folder, std::string("game.1.") + kind);
+        CliResult split = runCliWith({"convert", image, "--to", kind, "--split", "--out-dir", folder});
+        ASSERT_EQ(split.code, 0) << split.err;
+        EXPECT_EQ(split.out, "ISO File successfully converted: " + first + "\n");
+        EXPECT_TRUE(fs::fileExists(first)) << first;
+        // Named by a part, the set converts to its joined name beside it.
+        CliResult back = runCliWith({"convert", first, "--force"});
+        ASSERT_EQ(back.code, 0) << back.err;
+        EXPECT_EQ(back.out, "ISO File successfully converted: " + fs::joinPath(folder, "game.iso") + "\n");
+        EXPECT_TRUE(readFile(fs::joinPath(folder, "game.iso")) == readFile(image)) << kind;
+    }
+}
+
 TEST(CliConvert, UsageErrors) {
     TempDir temp;
     const std::string image = builtImage(temp, "game.iso");

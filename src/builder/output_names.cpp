@@ -1,0 +1,81 @@
+// Output names and the parts of split outputs.
+#include "builder/output_names.hpp"
+
+#include "host/fs.hpp"
+#include "host/utf8_path.hpp"
+#include "image/image_error.hpp"
+#include "image/part_names.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace diskorra {
+namespace {
+
+// The set whose parts output's are: NAME.EXT gives NAME.N.EXT.
+PartName partsOf(const std::string& output) {
+    requireSplitName(output);
+    return *parsePartName(firstSplitPart(output));
+}
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+}
+
+} // namespace
+
+std::optional<ContainerKind> kindOfExtension(const std::string& path) {
+    const std::string ext = lowerAscii(fs::fromPath(fs::toPath(fs::baseName(path)).extension()));
+    for (ContainerKind kind : {ContainerKind::Plain, ContainerKind::Cci, ContainerKind::Cso})
+        if (ext == extensionOf(kind)) return kind;
+    return std::nullopt;
+}
+
+std::string extensionOf(ContainerKind kind) {
+    return kind == ContainerKind::Cci ? ".cci" : kind == ContainerKind::Cso ? ".cso" : ".iso";
+}
+
+void requireSplitName(const std::string& output) {
+    if (firstSplitPart(output).empty())
+        throw ImageError("Cannot split into " + output + ": the parts are numbered before the extension (" + output +
+                         ".iso gives " + output + ".1.iso, ...), so the output needs one to be read back as a set");
+}
+
+bool numberedParts(const OutputFormat& format, int parts) {
+    return format.kind == ContainerKind::Plain ? parts > 1 : format.split;
+}
+
+std::string outputPartPath(const std::string& output, bool numbered, int part) {
+    return numbered ? partsOf(output).path(part) : output;
+}
+
+std::vector<std::string> outputPartPaths(const std::string& output, const OutputFormat& format, int parts) {
+    const bool numbered = numberedParts(format, parts);
+    std::vector<std::string> paths;
+    for (int k = 1; k <= std::max(parts, 1); ++k) paths.push_back(outputPartPath(output, numbered, k));
+    return paths;
+}
+
+std::vector<std::string> possibleOutputFiles(const std::string& output, const OutputFormat& format) {
+    std::vector<std::string> files;
+    if (format.split) files = outputPartPaths(output, format, 2);
+    if (format.kind == ContainerKind::Plain || !format.split) files.push_back(output);
+    return files;
+}
+
+void removeStaleParts(const std::string& output, const OutputFormat& format, int parts) {
+    if (!numberedParts(format, parts)) return;
+    const PartName set = partsOf(output);
+    for (int k = parts + 1;; ++k) {
+        const std::string stale = set.path(k);
+        std::error_code error;
+        if (std::filesystem::remove(fs::toPath(stale), error)) continue;
+        if (!error) return; // the old set's parts end here
+        throw ImageError("Cannot remove " + stale + ", a part of an older image of that name, after writing " +
+                         output + ": " + error.message());
+    }
+}
+
+} // namespace diskorra
