@@ -5,7 +5,6 @@
 #include "ui/dialogs.hpp"
 #include "ui/directory_list_box.hpp"
 #include "ui/drive_combo_box.hpp"
-#include "ui/main_window.hpp"
 #include "ui/push_button.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/window_setup.hpp"
@@ -13,7 +12,7 @@
 
 namespace diskorra::ui {
 
-TForm2::TForm2(TForm1& mainWindow, Dialogs& dialogs) : mainWindow_(mainWindow), dialogs_(dialogs) {
+TForm2::TForm2(Dialogs& dialogs) : dialogs_(dialogs) {
     setObjectName(QStringLiteral("Form2"));
     setUpToolWindow(*this, kWindowCaption, 362, 232, msSansSerif8());
 
@@ -43,13 +42,18 @@ TForm2::TForm2(TForm1& mainWindow, Dialogs& dialogs) : mainWindow_(mainWindow), 
     connect(DriveComboBox1, &QComboBox::currentIndexChanged, this, &TForm2::DriveComboBox1Change);
 }
 
+std::optional<QString> TForm2::chooseDirectory() {
+    exec(); // the modal result is not looked at: the buttons leave their answer in answer_
+    return answer_;
+}
+
 void TForm2::Button1Click() {
-    mainWindow_.SelectedDir = DirectoryListBox1->directory();
+    answer_ = DirectoryListBox1->directory();
     close();
 }
 
 void TForm2::Button2Click() {
-    mainWindow_.SelectedDir = QStringLiteral("N/A");
+    answer_.reset();
     close();
 }
 

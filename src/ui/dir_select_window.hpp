@@ -1,8 +1,10 @@
 // TForm2, the directory chooser: drives, the directory list and "Create
-// Directory"; it answers through the main window's SelectedDir.
+// Directory"; it answers through chooseDirectory's return value.
 #pragma once
 
 #include "ui/tool_dialog.hpp"
+
+#include <optional>
 
 namespace diskorra::ui {
 
@@ -10,12 +12,16 @@ class Dialogs;
 class PushButton;
 class TDirectoryListBox;
 class TDriveComboBox;
-class TForm1;
 
 class TForm2 : public ToolDialog {
     Q_OBJECT
 public:
-    TForm2(TForm1& mainWindow, Dialogs& dialogs);
+    explicit TForm2(Dialogs& dialogs);
+
+    // Shows the chooser modally until it is closed. Accept answers with the
+    // list's current directory, Cancel with nothing; the frame's close box
+    // gives the last answer again (an empty directory before the first).
+    std::optional<QString> chooseDirectory();
 
 public slots:
     void Button1Click();
@@ -24,8 +30,8 @@ public slots:
     void DriveComboBox1Change();
 
 private:
-    TForm1& mainWindow_;
     Dialogs& dialogs_;
+    std::optional<QString> answer_ = QString(""); // Accept's directory, or nothing after Cancel
     PushButton* Button1;
     PushButton* Button2;
     PushButton* Button3;

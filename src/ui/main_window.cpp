@@ -1,4 +1,4 @@
-// TForm1: layout, the Browse handlers, both operations and the ReportSink.
+// TForm1: layout, the Browse handlers, both operations and the status area.
 #include "ui/main_window.hpp"
 
 #include "builder/create_iso.hpp"
@@ -27,7 +27,6 @@ const QString kBrowse = QStringLiteral("Browse");
 const QString kIsoFilter = QStringLiteral("ISO File (*.ISO)|*.ISO");
 // Every kind the reader takes; split parts end in the same extensions.
 const QString kImageFilter = QStringLiteral("Xbox images (*.iso *.cci *.cso)|*.iso;*.cci;*.cso");
-const QString kCancelledChoice = QStringLiteral("N/A");
 const QString kWaiting = QStringLiteral("Waiting for User-Interaction.");
 
 const char* const kExtractCaption = "Extract ISO Notice:";
@@ -157,9 +156,8 @@ void TForm1::Button2Click() { chooseDirectory(Edit2); }
 void TForm1::Button3Click() { chooseDirectory(Edit3); }
 
 void TForm1::chooseDirectory(QLineEdit* edit) {
-    chooser_->exec();
-    // Closing the chooser through its frame leaves SelectedDir as it was.
-    if (SelectedDir != kCancelledChoice) edit->setText(SelectedDir);
+    // Cancel, or the close box after a Cancel, leaves the box as it was.
+    if (const auto chosen = chooser_->chooseDirectory()) edit->setText(*chosen);
 }
 
 // --- Operations ---
@@ -252,7 +250,7 @@ void TForm1::setControlsEnabled(bool enabled) {
         control->setEnabled(enabled);
 }
 
-// --- ReportSink ---
+// --- Status area, notices and console ---
 
 void TForm1::setStatus(const std::string& text) { Label7->setText(QString::fromStdString(text)); }
 void TForm1::setDetail(const std::string& text) { Label8->setText(QString::fromStdString(text)); }

@@ -1,9 +1,10 @@
 // TForm1, the main window: the four path boxes with their Browse buttons, the
-// two operations, and the status area that backs the operations' ReportSink.
+// two operations, and the status area that shows the operations' reports.
 #pragma once
 
 #include "image/report_sink.hpp"
 #include "ui/operation_thread.hpp"
+#include "ui/window_sink.hpp"
 
 #include <QStringList>
 #include <QWidget>
@@ -32,7 +33,7 @@ struct Operations {
 // The real operations: extractISO and createISO.
 Operations imageOperations();
 
-class TForm1 : public QWidget, public ReportSink {
+class TForm1 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm1(Dialogs& dialogs);
@@ -46,17 +47,16 @@ public:
     // From the start of a run until its controls are enabled again.
     bool operationRunning() const { return running_; }
 
-    // Where the directory chooser leaves its answer: a directory, "N/A" after Cancel, empty before any use.
-    QString SelectedDir;
-
-    // ReportSink
-    void setStatus(const std::string& text) override;
-    void setDetail(const std::string& text) override;
-    void setProgressMax(int max) override;
-    void setProgressPosition(int position) override;
-    void refresh() override;
-    void notice(const std::string& text, const std::string& caption) override;
-    void debugLog(const std::string& text) override;
+    // The status area, notices and console, as the operations' sink (WindowSink) reaches them.
+    void setStatus(const std::string& text);
+    void setDetail(const std::string& text);
+    void setProgressMax(int max);
+    void setProgressPosition(int position);
+    // Paints the whole window (and the console) before it returns.
+    void refresh();
+    void notice(const std::string& text, const std::string& caption);
+    // A new last line in the console while it is showing; nothing otherwise.
+    void debugLog(const std::string& text);
 
     // The start-up checks run by the first show, before the window is drawn.
     void setVisible(bool visible) override;
@@ -117,8 +117,10 @@ private:
     QLabel* Label8;
     ProgressBar* ProgressBar2;
 
-    // Last, so that it goes first: a run still going is stopped before the controls go.
-    OperationThread operation_{*this};
+    // The sink the operations report through, and, last so that it goes first,
+    // the thread: a run still going is stopped before the sink and the controls go.
+    WindowSink sink_{*this};
+    OperationThread operation_{sink_};
 };
 
 } // namespace diskorra::ui

@@ -7,31 +7,31 @@
 
 namespace diskorra::ui {
 
-// The sink the operation sees: every report is carried to the window.
+// The sink the operation sees: every report is carried to the shown sink.
 class OperationThread::Relay : public ReportSink {
 public:
     explicit Relay(OperationThread& owner) : owner_(owner) {}
 
     void setStatus(const std::string& text) override {
-        owner_.carry([text](ReportSink& window) { window.setStatus(text); });
+        owner_.carry([text](ReportSink& shown) { shown.setStatus(text); });
     }
     void setDetail(const std::string& text) override {
-        owner_.carry([text](ReportSink& window) { window.setDetail(text); });
+        owner_.carry([text](ReportSink& shown) { shown.setDetail(text); });
     }
     void setProgressMax(int max) override {
-        owner_.carry([max](ReportSink& window) { window.setProgressMax(max); });
+        owner_.carry([max](ReportSink& shown) { shown.setProgressMax(max); });
     }
     void setProgressPosition(int position) override {
-        owner_.carry([position](ReportSink& window) { window.setProgressPosition(position); });
+        owner_.carry([position](ReportSink& shown) { shown.setProgressPosition(position); });
     }
     void refresh() override {
-        owner_.carry([](ReportSink& window) { window.refresh(); });
+        owner_.carry([](ReportSink& shown) { shown.refresh(); });
     }
     void notice(const std::string& text, const std::string& caption) override {
-        owner_.carry([text, caption](ReportSink& window) { window.notice(text, caption); });
+        owner_.carry([text, caption](ReportSink& shown) { shown.notice(text, caption); });
     }
     void debugLog(const std::string& text) override {
-        owner_.carry([text](ReportSink& window) { window.debugLog(text); });
+        owner_.carry([text](ReportSink& shown) { shown.debugLog(text); });
     }
     // The window shows no whole-operation total, so those reports stay here.
     bool cancelRequested() override { return owner_.cancel_; }
@@ -40,7 +40,7 @@ private:
     OperationThread& owner_;
 };
 
-OperationThread::OperationThread(ReportSink& window) : window_(window), relay_(std::make_unique<Relay>(*this)) {}
+OperationThread::OperationThread(ReportSink& shown) : shown_(shown), relay_(std::make_unique<Relay>(*this)) {}
 
 OperationThread::~OperationThread() {
     if (!worker_.joinable()) return;
@@ -87,7 +87,7 @@ void OperationThread::carry(std::function<void(ReportSink&)> call) {
     QMetaObject::invokeMethod(
         this,
         [this, call = std::move(call), done] {
-            call(window_);
+            call(shown_);
             std::lock_guard guard(mutex_);
             *done = true;
             carried_.notify_all();

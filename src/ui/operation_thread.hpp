@@ -1,5 +1,5 @@
 // Runs an operation on a thread of its own so that the window stays painted,
-// carrying the operation's reports over to the window's sink.
+// carrying the operation's reports over to the sink that shows them.
 #pragma once
 
 #include "image/report_sink.hpp"
@@ -28,8 +28,8 @@ public:
     // The operation; it reports through the sink it is given, and only through it.
     using Job = std::function<bool(ReportSink&)>;
 
-    // window: the sink that shows the reports; it is called on this object's thread only.
-    explicit OperationThread(ReportSink& window);
+    // shown: the sink that shows the reports (the window's); it is called on this object's thread only.
+    explicit OperationThread(ReportSink& shown);
     // Asks a running operation to stop and waits for it, dropping its reports.
     ~OperationThread() override;
 
@@ -47,13 +47,13 @@ signals:
 private:
     class Relay;
 
-    // Called on the worker: runs call with the window's sink on this object's
+    // Called on the worker: runs call with the shown sink on this object's
     // thread and returns when it has, so each report is shown before the next
     // and a notice holds the operation until it is dismissed.
     void carry(std::function<void(ReportSink&)> call);
     void finish(Outcome outcome, const QString& failure);
 
-    ReportSink& window_;
+    ReportSink& shown_;
     std::unique_ptr<Relay> relay_;
     std::thread worker_;
     std::atomic<bool> cancel_ = false;

@@ -181,7 +181,8 @@ private slots:
         QTest::mouseClick(control<QPushButton>(form1, "Button2"), Qt::LeftButton);
         QVERIFY(stayedAfterEscape);
         QVERIFY(stayedAfterListEnter);
-        QCOMPARE(form1.SelectedDir, QStringLiteral("N/A"));
+        // Cancel answered: the box keeps its text.
+        QCOMPARE(control<QLineEdit>(form1, "Edit2")->text(), QStringLiteral("Please choose the Target Directory"));
         // Enter in the list opened "a", and that is where the chooser stays.
         QCOMPARE(control<TDirectoryListBox>(chooser, "DirectoryListBox1")->directory(), root + "/a");
     }
