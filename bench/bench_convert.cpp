@@ -86,7 +86,7 @@ struct Step {
 Measured convertStep(const std::string& input, const std::string& output, diskorra::ContainerKind kind, int level) {
     return inChild("convert " + input, [&] {
         diskorra::NullReportSink sink;
-        diskorra::ConvertOptions options;
+        diskorra::ImageOptions options;
         options.format.kind = kind;
         options.format.level = level;
         diskorra::convertImage(input, output, options, sink);

@@ -1,10 +1,8 @@
-// The image body: tables with placeholder entries, file data, subdirectories.
+// The image body: tables, file data, subdirectories.
 #include "builder/body_writer.hpp"
 
-#include "builder/image_finish.hpp"
 #include "image/codec.hpp"
 #include "image/format.hpp"
-#include "host/fs.hpp"
 #include "image/image_error.hpp"
 #include "image/records.hpp"
 
@@ -17,7 +15,6 @@ namespace {
 // Chunks read per block: large reads and writes, progress still per chunk.
 constexpr std::int64_t kChunksPerBlock = 16;
 
-
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 bool allZero(const unsigned char* data, std::size_t n) {
@@ -25,83 +22,66 @@ bool allZero(const unsigned char* data, std::size_t n) {
     return std::memcmp(data, zeros.data(), n) == 0;
 }
 
-} // namespace
-
-std::uint32_t BodyWriter::currentSector() const {
-    std::int64_t sector = image_.position() / format::kSectorSize;
-    if (sector > format::kMaxSector)
-        throw ImageError("Cannot write " + image_.path() + ": the content does not fit below sector 2^32");
-    return std::uint32_t(sector);
+// The record of e as the plan left it.
+tDIRENTRY entryRecord(const tFILE& e, const LayerTable& table) {
+    tDIRENTRY record;
+    // The refusals kept every entry within a 16-bit link's reach.
+    record.LeftOffset = e.Left;
+    record.RightOffset = e.Right;
+    record.StartSector = e.IsDir || e.Size > 0 ? e.StartSector : 0;
+    record.FileSize = e.IsDir ? table.Layers[e.SubLayer].DirSize : e.Size;
+    record.FileAttribute = table.MarkReadOnly ? e.Attributes | format::kAttrReadOnly : e.Attributes;
+    record.FileName = e.ImageName;
+    return record;
 }
 
-std::uint32_t BodyWriter::writeLayer(std::uint32_t L) {
-    // No scan happens while writing, so references into the table stay valid.
-    tLayer& layer = table_.Layers[L];
-    const std::uint32_t tableSector = currentSector();
+} // namespace
+
+void BodyWriter::writeLayer(std::uint32_t L) {
+    const tLayer& layer = table_.Layers[L];
     checkCancelled(sink_);
     sink_.setStatus("Processing Directory " + quoted(layer.DirPath) + ".");
     sink_.refresh();
     sink_.debugLog("==> createISO: Processing " + quoted(layer.DirPath));
 
     writeTable(layer);
-    for (tFILE& file : layer.Files)
+    for (const tFILE& file : layer.Files)
         if (!file.IsDir) writeFileData(file);
-    for (tFILE& dir : layer.Files) {
-        if (!dir.IsDir) continue;
-        dir.Attributes = data_.directoryAttributes(dir);
-        dir.StartSector = writeLayer(dir.SubLayer);
-    }
-    return tableSector;
+    for (const tFILE& dir : layer.Files)
+        if (dir.IsDir) writeLayer(dir.SubLayer);
 }
 
-// The table with every entry as far as it is known: places, links, names and
-// 0xFF fill are final, and so are start, size and attribute after a planning
-// run; otherwise the link fix-up writes those. Built in memory and written at once.
-void BodyWriter::writeTable(tLayer& layer) {
-    const std::int64_t start = image_.position();
-    std::vector<std::size_t> nameBytes;
-    for (const tFILE& file : layer.Files) nameBytes.push_back(file.ImageName.size());
-    const TablePlan plan = planTable(nameBytes, table_.Layout);
-    std::vector<unsigned char> table(std::size_t(plan.stored), format::kTableFill);
-    for (std::size_t i = 0; i < layer.Count(); ++i) {
-        tFILE& file = layer.Files[i];
-        file.EntryOffset = start + plan.offset[i];
-        file.Left = plan.left[i];
-        file.Right = plan.right[i];
+// Built in memory and written at once: every entry whole, 0xFF around them.
+void BodyWriter::writeTable(const tLayer& layer) {
+    std::vector<unsigned char> table(std::size_t(layer.TableBytes), format::kTableFill);
+    for (const tFILE& file : layer.Files) {
         const std::string record = encodeEntry(entryRecord(file, table_));
-        std::copy(record.begin(), record.end(), table.begin() + plan.offset[i]);
+        std::copy(record.begin(), record.end(), table.begin() + file.TableOffset);
     }
-    layer.DirSize = plan.size;
     writeBytes(image_, table.data(), table.size());
 }
 
-void BodyWriter::writeFileData(tFILE& file) {
+void BodyWriter::writeFileData(const tFILE& file) {
     checkCancelled(sink_);
     sink_.setDetail("Injecting File " + quoted(file.Name) + ".");
     sink_.refresh();
     sink_.debugLog("==> createISO: Writing File " + quoted(file.Name));
-    file.StartSector = currentSector();
 
     std::unique_ptr<Stream> source = data_.openFile(file);
+    // The entry, already written, records the size the file had when listed.
     const std::int64_t size = source->size();
-    if (size > format::kMaxFileSize)
-        throw ImageError("Cannot add " + file.Path + ": files of 4 GiB or more do not fit in an image");
-    if (size > 0) {
-        if (!planOnly_)
-            copyData(*source, size);
-        else if (!image_.seek(image_.position() + size))
-            throw ImageError("Cannot seek in file " + image_.path());
-        file.Size = std::uint32_t(size);
-    }
-    // From the open stream, so the query cannot fail once the data is in.
-    file.Attributes = source->attributes();
+    if (size != std::int64_t(file.Size))
+        throw ImageError("Cannot read file " + source->path(), "it changed during the build, from " +
+                                                                  std::to_string(file.Size) + " to " +
+                                                                  std::to_string(size) + " bytes");
+    if (size > 0) copyData(*source, size);
     source.reset();
     padTo(image_, format::kSectorSize, format::kDataFill);
 }
 
-// Copies exactly the size the source had when opened; a source that ends
-// sooner or fails to read ends the build. Data moves in blocks of whole
-// chunks, and progress is counted per 16 KiB chunk as if copied chunk by chunk.
+// Copies exactly the planned size; a source that ends sooner or fails to read
+// ends the build. Data moves in blocks of whole chunks, and progress is
+// counted per 16 KiB chunk as if copied chunk by chunk.
 void BodyWriter::copyData(Stream& source, std::int64_t size) {
     const std::int64_t chunk = format::kCopyChunk;
     buffer_.resize(std::size_t(kChunksPerBlock * chunk));

@@ -1,5 +1,5 @@
-// The image body: each directory's table with placeholder entries, its files'
-// data, then its subdirectories, depth-first from the current position.
+// The image body of a planned layer table: each directory's table, its files'
+// data, then its subdirectories, depth-first, front to back.
 #pragma once
 
 #include "builder/data_source.hpp"
@@ -14,30 +14,22 @@ namespace diskorra {
 
 class BodyWriter {
 public:
-    BodyWriter(Stream& image, LayerTable& table, ReportSink& sink, DataSource& data)
+    BodyWriter(Stream& image, const LayerTable& table, ReportSink& sink, DataSource& data)
         : image_(image), table_(table), sink_(sink), data_(data) {}
 
-    // Lays the body out without moving any file data: the image position
-    // passes over each file's data instead. Positions, sizes and attributes
-    // come out as in a real run, so a second run can write every entry whole.
-    void planOnly() { planOnly_ = true; }
-
-    // Writes layer L and everything below it at the image position (a sector
-    // boundary), filling in positions, sizes and attributes; returns the
-    // sector at which L's table starts.
-    std::uint32_t writeLayer(std::uint32_t L);
+    // Writes layer L and everything below it at the image position, which is
+    // where the plan put L's table (see image_plan.hpp).
+    void writeLayer(std::uint32_t L);
 
 private:
-    std::uint32_t currentSector() const;
-    void writeTable(tLayer& layer);
-    void writeFileData(tFILE& file);
+    void writeTable(const tLayer& layer);
+    void writeFileData(const tFILE& file);
     void copyData(Stream& source, std::int64_t size);
 
     Stream& image_;
-    LayerTable& table_;
+    const LayerTable& table_;
     ReportSink& sink_;
     DataSource& data_;
-    bool planOnly_ = false;
     std::vector<unsigned char> buffer_;
 };
 

@@ -1,6 +1,7 @@
 // The scan of a content root into layers, refusing what an image cannot hold.
 #include "builder/content_scan.hpp"
 
+#include "builder/entry_order.hpp"
 #include "builder/image_names.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
@@ -8,30 +9,6 @@
 #include <algorithm>
 
 namespace diskorra {
-namespace {
-
-// Lookups are case-insensitive, so two names equal after upper-casing cannot share a table.
-void refuseCaseTwins(const std::vector<tFILE>& files) {
-    for (std::size_t i = 1; i < files.size(); ++i)
-        if (nameOrderKey(files[i - 1].ImageName) == nameOrderKey(files[i].ImageName))
-            throw ImageError("Cannot add " + files[i - 1].Path + " and " + files[i].Path +
-                             ": their names differ only in case");
-}
-
-// Each entry is named by a 16-bit link in 4-byte units from the table's start.
-void refuseUnlinkableTable(const std::string& dir, const std::vector<tFILE>& files, TableLayout layout) {
-    std::vector<std::size_t> nameBytes;
-    for (const tFILE& f : files) nameBytes.push_back(f.ImageName.size());
-    const TablePlan plan = planTable(nameBytes, layout);
-    if (plan.farthest <= format::kMaxLinkReach) return;
-    for (std::size_t i : plan.writeOrder)
-        if (plan.offset[i] > format::kMaxLinkReach)
-            throw ImageError("Cannot add directory " + dir + ": its entry " + files[i].Name + " would lie " +
-                             std::to_string(plan.offset[i]) + " bytes from the table's start, beyond the " +
-                             std::to_string(format::kMaxLinkReach) + " a link can reach");
-}
-
-} // namespace
 
 std::vector<tFILE> ContentScan::listEntries(const std::string& path) const {
     std::string why;
@@ -62,10 +39,7 @@ std::vector<tFILE> ContentScan::listEntries(const std::string& path) const {
         }
         files.push_back(std::move(f));
     }
-    std::stable_sort(files.begin(), files.end(),
-                     [](const tFILE& a, const tFILE& b) { return imageNameLess(a.ImageName, b.ImageName); });
-    refuseCaseTwins(files);
-    refuseUnlinkableTable(path, files, table_.Layout);
+    orderEntries(files, path, table_.Layout);
     return files;
 }
 

@@ -1,4 +1,4 @@
-// Where the body writer takes each file's data and each entry's attribute
+// Where a written image takes each file's data and each entry's attribute
 // byte from: the host's files for a build, an image's files for a conversion.
 #pragma once
 
@@ -14,9 +14,11 @@ class DataSource {
 public:
     virtual ~DataSource() = default;
     // The data of a file entry, read from its start; size() is the file's
-    // length and attributes() its attribute byte. Throws ImageError naming the file.
+    // length now. Throws ImageError naming the file.
     virtual std::unique_ptr<Stream> openFile(const tFILE& file) = 0;
-    // The attribute byte of a directory entry.
+    // The attribute bytes of a file entry and of a directory entry, as the
+    // plan records them before any data is written.
+    virtual std::uint8_t fileAttributes(const tFILE& file) = 0;
     virtual std::uint8_t directoryAttributes(const tFILE& dir) = 0;
 };
 
@@ -25,6 +27,7 @@ class HostDataSource : public DataSource {
 public:
     explicit HostDataSource(const StreamOpener& open) : open_(open) {}
     std::unique_ptr<Stream> openFile(const tFILE& file) override;
+    std::uint8_t fileAttributes(const tFILE& file) override;
     std::uint8_t directoryAttributes(const tFILE& dir) override;
 
 private:

@@ -1,11 +1,8 @@
 // The visitor that turns an image's tree into layers.
 #include "builder/image_layers.hpp"
 
-#include "builder/image_names.hpp"
-#include "image/format.hpp"
+#include "builder/entry_order.hpp"
 #include "image/image_error.hpp"
-
-#include <algorithm>
 
 namespace diskorra {
 namespace {
@@ -20,8 +17,9 @@ public:
 
     void onEntry(const WalkEntry& e) override {
         if (!e.usable)
-            refuse("\"" + e.hostPath + "\" has a name an image cannot hold (empty, \".\", \"..\", or with '/', "
-                                       "'\\', ':' or a NUL byte)");
+            throw ImageError("Cannot convert " + imageName_ + ": \"" + e.hostPath +
+                             "\" has a name an image cannot hold (empty, \".\", \"..\", or with '/', '\\', ':' or a "
+                             "NUL byte)");
     }
 
     void onFile(const WalkEntry& e) override {
@@ -50,7 +48,7 @@ private:
         tFILE f;
         f.Name = e.hostName;
         f.ImageName = e.record.FileName;
-        f.Path = e.hostPath;
+        f.Path = imageName_ + "/" + e.hostPath;
         f.Attributes = e.record.FileAttribute;
         return f;
     }
@@ -64,24 +62,10 @@ private:
         open_.push_back(layer);
     }
 
-    // The directory is complete: its entries go into the builder's order,
-    // and what the builder would refuse is refused here too.
+    // The directory is complete: its entries go into image order.
     void close() {
-        std::vector<tFILE>& files = current().Files;
-        std::stable_sort(files.begin(), files.end(),
-                         [](const tFILE& a, const tFILE& b) { return imageNameLess(a.ImageName, b.ImageName); });
-        for (std::size_t i = 1; i < files.size(); ++i)
-            if (nameOrderKey(files[i - 1].ImageName) == nameOrderKey(files[i].ImageName))
-                refuse("\"" + files[i - 1].Path + "\" and \"" + files[i].Path + "\" differ only in case");
-        std::vector<std::size_t> nameBytes;
-        for (const tFILE& f : files) nameBytes.push_back(f.ImageName.size());
-        if (planTable(nameBytes, table_.Layout).farthest > format::kMaxLinkReach)
-            refuse("directory \"" + current().DirPath + "\" has more entries than the links of one table reach");
+        orderEntries(current().Files, current().DirPath, table_.Layout);
         open_.pop_back();
-    }
-
-    [[noreturn]] void refuse(const std::string& why) const {
-        throw ImageError("Cannot convert " + imageName_ + ": " + why);
     }
 
     LayerTable& table_;

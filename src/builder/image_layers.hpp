@@ -10,10 +10,10 @@
 namespace diskorra {
 
 // Walks the image and returns its tree as layers, each directory's entries in
-// the builder's order. imageName names the image in messages. Throws
-// ImageError naming the path for a tree the builder could not write: an
-// unusable name, names of one directory equal but for case, a table that
-// links cannot reach in layout.
+// image order. imageName names the image in messages and in each entry's
+// Path (the image's path, '/', the path inside it). Throws ImageError naming
+// the path for a tree that cannot be written again: an unusable name, and the
+// refusals of entry_order.hpp.
 LayerTable layersOfImage(ImageWalk& walk, const std::string& imageName, TableLayout layout);
 
 } // namespace diskorra

@@ -1,5 +1,6 @@
-// The builder's model of the content tree: one layer per directory, each with
-// its entries, filled by the scan and completed by the body writer.
+// The writer's model of a tree: one layer per directory, each with its
+// entries, filled by the scan of a content root or the walk of an image and
+// completed by the plan.
 #pragma once
 
 #include "builder/table_layout.hpp"
@@ -15,25 +16,26 @@ namespace diskorra {
 struct tFILE {
     std::string Name;      // host name, as listed (UTF-8 on POSIX)
     std::string ImageName; // the name's Windows-1252 bytes, as stored in the image
-    std::string Path;      // full host path of the source; for a converted image, the path inside it
+    std::string Path;      // full host path of the source; for a converted image, the image's path and the path inside it
     std::int64_t SourceOffset = 0; // for a converted image: the byte of the file's data in it
     std::uint8_t IsDir = 0;
-    std::uint64_t ScanSize = 0;     // file length when scanned, for the refusals
+    std::uint64_t ScanSize = 0;     // file length when scanned: the size the plan gives it
     fs::FileId Id;                  // to recognise the target image among the sources
-    std::uint32_t StartSector = 0;  // set by the body writer
-    std::int64_t EntryOffset = 0;   // image position of the entry record; set by the body writer
+    std::uint32_t StartSector = 0;  // set by the plan
     std::uint32_t SubLayer = 0;     // index in Layers of a directory's contents
-    std::uint32_t Left = 0;         // links to other entries of the table, in 4-byte units; set by the body writer
+    std::uint32_t Left = 0;         // links to other entries of the table, in 4-byte units; set by the plan
     std::uint32_t Right = 0;
-    std::uint32_t Size = 0;         // bytes of data written; 0 for directories
+    std::int64_t TableOffset = 0;   // byte of the entry's record from its table's start; set by the plan
+    std::uint32_t Size = 0;         // bytes of data; 0 for directories; set by the plan
     std::uint8_t Attributes = 0;
 };
 
 // One directory.
 struct tLayer {
     std::string DirPath;
-    std::vector<tFILE> Files; // in image order
-    std::uint32_t DirSize = 0; // bytes of its table; set by the body writer
+    std::vector<tFILE> Files;   // in image order
+    std::uint32_t DirSize = 0;  // bytes of its table as recorded; set by the plan
+    std::int64_t TableBytes = 0; // bytes its table takes in the image, whole sectors; set by the plan
 
     std::size_t Count() const { return Files.size(); }
 };

@@ -3,6 +3,7 @@
 #include "builder/output_names.hpp"
 #include "cli/commands.hpp"
 #include "cli/console_sink.hpp"
+#include "cli/image_output.hpp"
 #include "cli/output_paths.hpp"
 #include "host/fs.hpp"
 #include "host/utf8_path.hpp"
@@ -10,9 +11,7 @@
 #include "image/part_names.hpp"
 
 #include <algorithm>
-#include <map>
 #include <memory>
-#include <optional>
 
 namespace diskorra::cli {
 
@@ -22,21 +21,8 @@ struct ConvertArgs {
     std::vector<std::string> images;
     std::string out;
     std::string outDir;
-    std::optional<ContainerKind> to;
-    bool split = false;
-    TableLayout layout = TableLayout::Console;
-    int level = kDefaultLevel;
-    bool force = false;
-    bool noSpaceCheck = false;
+    ImageOutputArgs output;
 };
-
-const std::map<std::string, ContainerKind> kKinds{
-    {"iso", ContainerKind::Plain}, {"cci", ContainerKind::Cci}, {"cso", ContainerKind::Cso}};
-
-// --to, else OUT's extension, else a plain image.
-ContainerKind outputKind(const ConvertArgs& args) {
-    return args.to ? *args.to : kindOfExtension(args.out).value_or(ContainerKind::Plain);
-}
 
 // The input's name without its extension and without a part number
 // ("game.1.iso" is part of "game"), with the output's extension.
@@ -66,16 +52,13 @@ struct Planned {
     std::vector<std::string> names; // every file the output may be written to, or remove
 };
 
-OutputFormat formatOf(const ConvertArgs& args, ContainerKind kind) { return OutputFormat{kind, args.split, args.level}; }
-
 // Every output of the run worked out before anything is written: no two
 // inputs may share one, none may be an input (through links too, and any
 // part of an input's set), and none may replace a file unless --force.
-std::vector<Planned> planOutputs(const ConvertArgs& args, ContainerKind kind) {
-    const OutputFormat format = formatOf(args, kind);
+std::vector<Planned> planOutputs(const ConvertArgs& args, const OutputFormat& format) {
     std::vector<Planned> plan;
     for (const std::string& image : args.images) {
-        const std::string out = args.out.empty() ? defaultOutput(image, kind, args.outDir) : args.out;
+        const std::string out = args.out.empty() ? defaultOutput(image, format.kind, args.outDir) : args.out;
         plan.push_back(Planned{image, out, possibleOutputFiles(out, format)});
     }
     std::vector<std::pair<std::string, std::string>> inputs; // file, image it belongs to
@@ -95,38 +78,27 @@ std::vector<Planned> planOutputs(const ConvertArgs& args, ContainerKind kind) {
                                        plan[i].out + "; give each its own output");
         }
     }
-    for (const Planned& p : plan)
-        for (const std::string& name : p.names) refuseExistingOutput(name, args.force);
+    for (const Planned& p : plan) refuseExistingOutputs(p.names, args.output.force);
     return plan;
 }
 
-std::string joined(const std::vector<std::string>& paths) {
-    std::string text;
-    for (const std::string& path : paths) text += (text.empty() ? "" : ", ") + printable(path);
-    return text;
-}
-
-void convertOne(const CliContext& context, const ConvertArgs& args, const Planned& planned, ContainerKind kind) {
-    ConvertOptions options;
-    options.format = formatOf(args, kind);
-    options.layout = args.layout;
-    options.checkFreeSpace = !args.noSpaceCheck;
+void convertOne(const CliContext& context, const Planned& planned, const ImageOptions& options) {
     ConsoleSink sink(context);
     const std::vector<std::string> written = convertImage(planned.image, planned.out, options, sink);
     sink.finish();
-    if (!context.quiet) context.out << "ISO File successfully converted: " << joined(written) << std::endl;
+    if (!context.quiet) context.out << "ISO File successfully converted: " << joinedPaths(written) << std::endl;
 }
 
 void runConvert(const CliContext& context, const ConvertArgs& args) {
     if (!args.out.empty() && args.images.size() > 1)
         throw CliError("-o names one output; give --out-dir for several images");
     if (!args.outDir.empty() && !fs::directoryExists(args.outDir)) throw CliError("No such directory: " + args.outDir);
-    const ContainerKind kind = outputKind(args);
-    const std::vector<Planned> plan = planOutputs(args, kind);
+    const ImageOptions options = imageOptions(args.output, outputKind(args.output, args.out));
+    const std::vector<Planned> plan = planOutputs(args, options.format);
     bool failed = false;
     for (const Planned& planned : plan) {
         try {
-            convertOne(context, args, planned, kind);
+            convertOne(context, planned, options);
         } catch (const OperationCancelled&) {
             throw;
         } catch (const std::exception& e) {
@@ -152,17 +124,7 @@ void setupConvert(CLI::App& app, CliContext& context) {
         "extension, beside the image); never an input");
     CLI::Option* outDir = verb->add_option("--out-dir", args->outDir, "Put the outputs in this directory");
     out->excludes(outDir);
-    verb->add_option("--to", args->to, "Output kind (default: from OUT's extension, else iso)")
-        ->transform(CLI::CheckedTransformer(kKinds, CLI::ignore_case))
-        ->option_text("iso|cci|cso");
-    verb->add_flag("--split", args->split,
-                   "Write parts FAT32 can hold: NAME.1.EXT, NAME.2.EXT, ... (a plain image that fits keeps its name)");
-    addLayoutOption(*verb, args->layout);
-    verb->add_option("--level", args->level, "LZ4 HC level for CCI and CSO (1 to 12, default 9)")
-        ->check(CLI::Range(kMinLevel, kMaxLevel));
-    addForceOption(*verb, args->force);
-    verb->add_flag("--no-space-check", args->noSpaceCheck,
-                   "Convert even when the image, uncompressed, is larger than the output's free space");
+    addImageOutputOptions(*verb, args->output, "OUT", "Convert");
     verb->callback([&context, args] { runConvert(context, *args); });
 }
 

@@ -46,8 +46,8 @@ std::string decoded(const std::string& path) {
     return readAll(*openSectorSource(path, fileStreamOpener()));
 }
 
-ConvertOptions options(ContainerKind kind = ContainerKind::Plain, TableLayout layout = TableLayout::Chain) {
-    ConvertOptions o;
+ImageOptions options(ContainerKind kind = ContainerKind::Plain, TableLayout layout = TableLayout::Chain) {
+    ImageOptions o;
     o.format.kind = kind;
     o.layout = layout;
     return o;
@@ -146,7 +146,7 @@ TEST(ConvertContainers, EveryKindDecodesToThePlainOutputAndConvertsBackToIt) {
         {"split.cso", ContainerKind::Cso, true, 20000, "split.1.cso"},
     };
     for (const Case& c : cases) {
-        ConvertOptions o = options(c.kind);
+        ImageOptions o = options(c.kind);
         o.format.split = c.split;
         o.format.splitAt = c.splitAt;
         convertImage(dir / "game.iso", dir / c.output, o, sink);
@@ -179,7 +179,7 @@ TEST(ConvertContainers, ANewSetReplacesALongerOldOneWithoutKeepingItsLastParts) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
-        ConvertOptions o = options(c.kind);
+        ImageOptions o = options(c.kind);
         o.format.split = true;
         o.format.splitAt = c.splitAt;
         convertImage(dir / "big.iso", dir / c.output, o, sink);
@@ -225,7 +225,7 @@ TEST(ConvertSafety, AFailedOrStoppedRunKeepsTheOldOutputAndLeavesNoPart) {
     NullReportSink quiet;
     createISO(dir / "game.iso", dir / "tree", quiet);
     for (ContainerKind kind : {ContainerKind::Plain, ContainerKind::Cci, ContainerKind::Cso}) {
-        ConvertOptions o = options(kind);
+        ImageOptions o = options(kind);
         o.format.split = true;
         o.format.splitAt = 40 * 2048;
         // Reads fail part-way through the last file's data: a measured run

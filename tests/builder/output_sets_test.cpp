@@ -31,8 +31,8 @@ std::vector<std::string> listing(const std::string& dir) {
     return names;
 }
 
-ConvertOptions splitOptions(ContainerKind kind, std::int64_t splitAt) {
-    ConvertOptions o;
+ImageOptions splitOptions(ContainerKind kind, std::int64_t splitAt) {
+    ImageOptions o;
     o.format.kind = kind;
     o.format.split = true;
     o.format.splitAt = splitAt;

@@ -84,6 +84,10 @@ void replaceWithDirectory(const std::string& path) {
 const SourceChange kSourceChanges[] = {
     {"vanishes", [](const std::string& p) { std::filesystem::remove(p); }, "Cannot open file "},
     {"becomes a directory", replaceWithDirectory, "Cannot open file "},
+    // Its entry, written before its data, records the size the scan found.
+    {"grows", [](const std::string& p) { writeFile(p, "hello, world"); }, "Cannot read file "},
+    {"shrinks", [](const std::string& p) { writeFile(p, "he"); }, "Cannot read file "},
+    {"is emptied", [](const std::string& p) { writeFile(p, ""); }, "Cannot read file "},
 };
 
 #ifndef _WIN32

@@ -138,7 +138,7 @@ TEST(PosixFullDisk, ConversionThatCannotFitStopsBeforeWritingAnythingOrNamesTheP
     TextSink quiet;
     createISO(dir / "image.iso", dir / "root", quiet);
     for (ContainerKind kind : {ContainerKind::Plain, ContainerKind::Cci}) {
-        ConvertOptions options;
+        ImageOptions options;
         options.format.kind = kind;
         const std::string out = dir / "small/out.img";
         TextSink sink;

@@ -1,0 +1,88 @@
+// The writing pipeline: plan, checks, header, body, commit.
+#include "builder/write_image.hpp"
+
+#include "builder/body_writer.hpp"
+#include "builder/image_header.hpp"
+#include "builder/image_plan.hpp"
+#include "builder/output_names.hpp"
+#include "host/fs.hpp"
+#include "image/codec.hpp"
+#include "image/figures.hpp"
+#include "image/format.hpp"
+#include "image/image_error.hpp"
+
+namespace diskorra {
+namespace {
+
+// The output is refused before anything is written when the image it plans
+// (uncompressed: what a container can take at most) exceeds the free space.
+void checkRoomFor(const std::string& output, std::int64_t imageSize, const std::string& noun) {
+    const std::string dir = fs::parentPath(output);
+    const std::optional<std::int64_t> free = fs::freeSpace(dir);
+    if (free && imageSize > *free)
+        throw ImageError("Not enough free space in " + dir + ": the " + noun + " takes " + groupedCount(imageSize) +
+                         " bytes and only " + groupedCount(*free) + " bytes are free");
+}
+
+// The header area in blocks of one copy chunk, each a step of progress.
+void writeHeader(Stream& image, const std::vector<unsigned char>& header, ReportSink& sink) {
+    sink.setProgressMax(int(format::kHeaderBlocks));
+    sink.setProgressPosition(0);
+    for (int block = 1; block <= format::kHeaderBlocks; ++block) {
+        checkCancelled(sink);
+        writeBytes(image, header.data() + (block - 1) * format::kCopyChunk, std::size_t(format::kCopyChunk));
+        sink.setProgressPosition(block);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> writeImage(const ImageContent& content, const std::string& output, const ImageOptions& options,
+                                    ReportSink& sink, const StreamOpener& open) {
+    const ImagePlan plan = planImage(content.table, content.data, output);
+    sink.setTotalBytes(plan.fileBytes);
+    sink.setTotalFiles(plan.fileCount);
+    checkCancelled(sink);
+    if (options.checkFreeSpace) checkRoomFor(output, plan.imageSize, content.noun);
+
+    const OutputFormat& target = options.format;
+    const int plannedParts = target.kind == ContainerKind::Plain ? plainPartCount(target, plan.imageSize) : 1;
+    const bool numbered = numberedParts(target, plannedParts);
+    std::unique_ptr<Stream> first;
+    auto writer = makeImageWriter(target, plan.imageSize, output, [&](int part) {
+        return part == 1 && first ? std::move(first) : open(outputPartPath(output, numbered, part), OpenMode::Replace);
+    });
+    // The first part is opened before anything is written, so that an output
+    // that cannot be created fails as the opener names it.
+    first = open(outputPartPath(output, numbered, 1), OpenMode::Replace);
+
+    sink.setStatus("Writing ISO Header to Image.");
+    sink.setDetail("Writing ISO Header to Image.");
+    sink.refresh();
+    try {
+        const std::uint32_t volumeSectors = std::uint32_t(plan.imageSize / format::kSectorSize);
+        writeHeader(*writer, headerArea(content.table.Layers[1].DirSize, content.fileTime, volumeSectors), sink);
+        BodyWriter(*writer, content.table, sink, content.data).writeLayer(1);
+        padTo(*writer, format::kImageSizeMultiple, format::kDataFill);
+    } catch (const ImageError&) {
+        // The part that failed and why, rather than the writer's own short write.
+        if (const std::string failure = writer->lastError(); content.reasonInText && !failure.empty())
+            throw ImageError(failure);
+        writer->throwFailure();
+        throw;
+    }
+    if (writer->position() != plan.imageSize)
+        throw ImageError("Cannot write " + output + ": the image came out " + std::to_string(writer->position()) +
+                         " bytes long instead of the " + std::to_string(plan.imageSize) + " planned");
+    checkCancelled(sink);
+    writer->finish();
+    checkCancelled(sink);
+    writer->commit();
+    const int parts = writer->parts();
+    removeStaleParts(output, target, parts);
+    std::vector<std::string> written;
+    for (int part = 1; part <= parts; ++part) written.push_back(outputPartPath(output, numbered, part));
+    return written;
+}
+
+} // namespace diskorra

@@ -1,0 +1,49 @@
+// The one way an image is written, from a scanned tree or a walked image
+// alike: the tree as layers, laid out and planned whole, then streamed front
+// to back through the ImageWriter of the output's kind.
+#pragma once
+
+#include "builder/data_source.hpp"
+#include "builder/layers.hpp"
+#include "host/file_stream.hpp"
+#include "image/image_writer.hpp"
+#include "image/report_sink.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace diskorra {
+
+struct ImageOptions {
+    OutputFormat format;
+    TableLayout layout = TableLayout::Chain;
+    // Compare the planned size of the output (the image uncompressed) with
+    // the free space of its file system before writing, as extraction does.
+    bool checkFreeSpace = true;
+};
+
+// What an image is written from: its tree, where the files' data comes from,
+// and the time its volume descriptor records.
+struct ImageContent {
+    LayerTable& table;
+    DataSource& data;
+    std::uint64_t fileTime;
+    // How the free-space refusal names the output ("built image").
+    std::string noun;
+    // A build names a short write of the output with the host's reason in
+    // the error's text, as extraction does; a conversion keeps it apart.
+    bool reasonInText = false;
+};
+
+// Plans the image, tells sink the totals, and writes the image to output in
+// options.format: every part under a temporary name, taking its place only
+// once all are complete, so that a failed or stopped run leaves the old output
+// as it was; the parts of a set take their places as one (see
+// ImageWriter::commit), and the parts of an older, longer set of that name go.
+// Returns the files written, in order. Throws ImageError naming the file, or
+// OperationCancelled.
+std::vector<std::string> writeImage(const ImageContent& content, const std::string& output, const ImageOptions& options,
+                                    ReportSink& sink, const StreamOpener& open);
+
+} // namespace diskorra

@@ -1,0 +1,51 @@
+// The output options of build and convert.
+#include "cli/image_output.hpp"
+
+#include "builder/output_names.hpp"
+#include "cli/cli_context.hpp"
+#include "cli/commands.hpp"
+#include "cli/output_paths.hpp"
+
+#include <map>
+
+namespace diskorra::cli {
+
+void addImageOutputOptions(CLI::App& verb, ImageOutputArgs& args, const std::string& output, const std::string& action) {
+    const std::map<std::string, ContainerKind> kinds{
+        {"iso", ContainerKind::Plain}, {"cci", ContainerKind::Cci}, {"cso", ContainerKind::Cso}};
+    verb.add_option("--to", args.to, "Output kind (default: from " + output + "'s extension, else iso)")
+        ->transform(CLI::CheckedTransformer(kinds, CLI::ignore_case))
+        ->option_text("iso|cci|cso");
+    verb.add_flag("--split", args.split,
+                  "Write parts FAT32 can hold: NAME.1.EXT, NAME.2.EXT, ... (a plain image that fits keeps its name)");
+    addLayoutOption(verb, args.layout);
+    verb.add_option("--level", args.level, "LZ4 HC level for CCI and CSO (1 to 12, default 9)")
+        ->check(CLI::Range(kMinLevel, kMaxLevel));
+    addForceOption(verb, args.force);
+    verb.add_flag("--no-space-check", args.noSpaceCheck,
+                  action + " even when the image, uncompressed, is larger than the output's free space");
+}
+
+ContainerKind outputKind(const ImageOutputArgs& args, const std::string& output) {
+    return args.to ? *args.to : kindOfExtension(output).value_or(ContainerKind::Plain);
+}
+
+ImageOptions imageOptions(const ImageOutputArgs& args, ContainerKind kind) {
+    ImageOptions options;
+    options.format = OutputFormat{kind, args.split, args.level};
+    options.layout = args.layout;
+    options.checkFreeSpace = !args.noSpaceCheck;
+    return options;
+}
+
+void refuseExistingOutputs(const std::vector<std::string>& files, bool force) {
+    for (const std::string& file : files) refuseExistingOutput(file, force);
+}
+
+std::string joinedPaths(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths) text += (text.empty() ? "" : ", ") + printable(path);
+    return text;
+}
+
+} // namespace diskorra::cli
