@@ -1,6 +1,7 @@
 // The extract verb: an image into a directory tree.
 #include "cli/commands.hpp"
 #include "cli/console_sink.hpp"
+#include "cli/created_directories.hpp"
 #include "cli/default_paths.hpp"
 #include "cli/image_inputs.hpp"
 #include "extract/extract_iso.hpp"
@@ -9,9 +10,7 @@
 #include "host/fs.hpp"
 #include "image/part_names.hpp"
 
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <vector>
 
 namespace diskorra::cli {
@@ -30,48 +29,10 @@ std::string withoutTrailingSlashes(std::string path) {
     return path;
 }
 
-// Creates dir and any missing parents; returns those it created, deepest first,
-// so that a refused image leaves no empty directory behind.
-std::vector<std::filesystem::path> createTargetDirectory(const std::string& dir) {
-    namespace stdfs = std::filesystem;
-    if (fs::directoryExists(dir)) return {};
-    std::error_code error;
-    if (stdfs::exists(dir, error)) throw CliError("Not a directory: " + dir);
-
-    std::vector<stdfs::path> missing;
-    for (stdfs::path p = withoutTrailingSlashes(dir); !p.empty() && !stdfs::exists(p, error); p = p.parent_path()) {
-        missing.push_back(p);
-        if (p == p.parent_path()) break;
-    }
-    if (!stdfs::create_directories(withoutTrailingSlashes(dir), error) && !fs::directoryExists(dir))
-        throw CliError("Cannot create directory " + dir + (error ? ": " + error.message() : ""));
-    return missing;
-}
-
-// Directories this run created, removed again when the run fails before
-// anything went into them; whatever was extracted stays.
-class CreatedDirectories {
-public:
-    explicit CreatedDirectories(std::vector<std::filesystem::path> deepestFirst) : dirs_(std::move(deepestFirst)) {}
-    ~CreatedDirectories() {
-        if (kept_) return;
-        std::error_code error;
-        for (const auto& dir : dirs_) std::filesystem::remove(dir, error); // only ever removes an empty directory
-    }
-    CreatedDirectories(const CreatedDirectories&) = delete;
-    CreatedDirectories& operator=(const CreatedDirectories&) = delete;
-    void keep() { kept_ = true; }
-
-private:
-    std::vector<std::filesystem::path> dirs_;
-    bool kept_ = false;
-};
-
 // A default directory that already holds something is most likely the tree
 // the image was built from (build game/, then extract game.iso).
 void refuseFilledDefault(const std::string& dir, const std::string& image) {
-    std::error_code error;
-    if (!fs::directoryExists(dir) || std::filesystem::is_empty(dir, error)) return;
+    if (!fs::directoryExists(dir) || fs::isEmptyDirectory(dir)) return;
     throw CliError("The default target directory " + dir + " exists and is not empty; to extract into it anyway, "
                    "name it: diskorra-cli extract " + image + " " + dir);
 }
@@ -81,7 +42,7 @@ void extractOne(const CliContext& context, const ExtractArgs& args, const std::s
                 bool named) {
     requireImageFile(image);
     if (!named) refuseFilledDefault(dir, image);
-    CreatedDirectories created(createTargetDirectory(dir));
+    CreatedDirectories created(dir);
 
     ConsoleSink sink(context);
     ExtractOptions options;

@@ -5,9 +5,10 @@
 #include "cli/console_sink.hpp"
 #include "cli/default_paths.hpp"
 #include "cli/image_inputs.hpp"
-#include "cli/image_open.hpp"
 #include "extract/image_hash.hpp"
+#include "host/file_stream.hpp"
 #include "host/fs.hpp"
+#include "image/open_image.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -28,7 +29,7 @@ void runHash(const CliContext& context, const HashOptions& options) {
     const std::vector<std::string> images = expandImageArguments(options.images, options.recursive);
     forEachImage(context, images, [&](const std::string& image) {
         requireImageFile(image);
-        WalkedImage opened(image);
+        WalkedImage opened(image, fileStreamOpener());
         // Several images: each file under the directory extract gives its image
         // by default, so that one list checks every extracted tree.
         std::string prefix = images.size() > 1 ? defaultExtractDir(image) + "/" : "";

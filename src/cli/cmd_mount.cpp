@@ -1,9 +1,11 @@
 // The mount verb: an image's tree shown read-only under a directory through
 // FUSE, for as long as it stays mounted. Built only with libfuse3.
 #include "cli/commands.hpp"
-#include "cli/image_open.hpp"
-#include "cli/mount_tree.hpp"
+#include "cli/console_sink.hpp"
+#include "extract/mount_tree.hpp"
+#include "host/file_stream.hpp"
 #include "host/fs.hpp"
+#include "image/open_image.hpp"
 
 #include <memory>
 
@@ -113,12 +115,14 @@ private:
 void runMount(const CliContext& context, const MountOptions& options) {
     requireImageFile(options.image);
     if (!fs::directoryExists(options.dir)) throw CliError("No such directory to mount on: " + options.dir);
-    WalkedImage image(options.image);
-    // The whole tree is read, and checked, before anything is mounted.
-    MountTree tree(image.walk());
+    WalkedImage image(options.image, fileStreamOpener());
+    // The whole tree is read, and checked, before anything is mounted; until
+    // then an interrupt stops the verb as it stops every other.
+    ConsoleSink sink(context);
+    MountTree tree(image.walk(), sink);
     CachedReader reader(*image.opened().stream);
     Mounted state{tree, reader};
-    const std::uint64_t ticks = image.walk().volume().fileTime;
+    const std::uint64_t ticks = image.volume().fileTime;
     if (ticks >= kUnixEpochTicks) {
         state.time.tv_sec = time_t((ticks - kUnixEpochTicks) / kTicksPerSecond);
         state.time.tv_nsec = long((ticks - kUnixEpochTicks) % kTicksPerSecond * 100);

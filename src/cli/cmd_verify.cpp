@@ -3,8 +3,9 @@
 #include "cli/commands.hpp"
 #include "cli/console_sink.hpp"
 #include "cli/image_inputs.hpp"
-#include "cli/image_open.hpp"
 #include "extract/image_check.hpp"
+#include "host/file_stream.hpp"
+#include "image/open_image.hpp"
 
 #include <memory>
 
@@ -20,7 +21,7 @@ struct VerifyOptions {
 // Checks one image and prints its warnings and, unless quiet, what it read; prefix goes before each.
 void verifyOne(const CliContext& context, const std::string& path, const std::string& prefix) {
     requireImageFile(path);
-    WalkedImage image(path);
+    WalkedImage image(path, fileStreamOpener());
     ConsoleSink sink(context);
     const ImageCheck check = checkImage(image.walk(), sink);
     sink.finish();

@@ -234,6 +234,7 @@ bool extractISO(const std::string& imagePath, const std::string& targetDir, Repo
     sink.debugLog("==> processRoot: Found Magic String \"" + image.volume->magic + "\"");
     if (image.volume->partitionOffset != 0)
         sink.debugLog("==> processRoot: Game partition @ " + std::to_string(image.volume->partitionOffset));
+    WalkedImage walked(std::move(image));
     TargetDirectory target(targetDir, options.foldsCase);
     target.keepOff(std::move(imageFiles));
 
@@ -241,7 +242,7 @@ bool extractISO(const std::string& imagePath, const std::string& targetDir, Repo
     // claims terabytes stops here, before anything is written, and the total
     // gives the progress of the whole operation.
     FileBytes files(sink);
-    ImageWalk(*image.stream, *image.volume).run(files);
+    walked.walk().run(files);
     if (options.checkFreeSpace) {
         std::optional<std::int64_t> free = fs::freeSpace(targetDir);
         if (free && files.total > *free)
@@ -251,8 +252,8 @@ bool extractISO(const std::string& imagePath, const std::string& targetDir, Repo
     sink.setTotalBytes(files.total);
     sink.setTotalFiles(files.files);
 
-    ImageWalk walk(*image.stream, *image.volume);
-    Extraction extraction(walk, *image.source, std::move(target), sink, options);
+    ImageWalk& walk = walked.newWalk();
+    Extraction extraction(walk, *walked.opened().source, std::move(target), sink, options);
     walk.run(extraction);
     return true;
 }

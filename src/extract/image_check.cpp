@@ -4,12 +4,12 @@
 // file, names extraction skips) comes back as warnings.
 #include "extract/image_check.hpp"
 
+#include "extract/read_block.hpp"
+
 #include <algorithm>
 
 namespace diskorra {
 namespace {
-
-constexpr std::size_t kReadBlock = 1 << 20;
 
 struct Extent {
     std::int64_t start;

@@ -1,12 +1,12 @@
 #include "extract/image_hash.hpp"
 
+#include "extract/read_block.hpp"
+
 #include <memory>
 #include <vector>
 
 namespace diskorra {
 namespace {
-
-constexpr std::size_t kReadBlock = 1 << 20;
 
 class Hasher final : public ImageVisitor {
 public:

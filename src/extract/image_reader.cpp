@@ -3,7 +3,6 @@
 
 #include "host/file_stream.hpp"
 #include "image/cp1252.hpp"
-#include "image/image_walk.hpp"
 #include "image/open_image.hpp"
 
 #include <algorithm>
@@ -67,19 +66,18 @@ ImageInfo readImageInfo(const std::string& imagePath) {
 }
 
 ImageInfo readImageInfo(const std::string& imagePath, ReportSink& sink) {
-    OpenedImage image = openImage(imagePath, fileStreamOpener());
-    const Volume& v = requireVolume(image);
+    WalkedImage image(imagePath, fileStreamOpener());
+    const Volume& v = image.volume();
     // The whole tree is walked so that a corrupt image is reported here too.
-    ImageWalk walk(*image.stream, v);
-    TitleReader title(walk, sink);
-    walk.run(title);
+    TitleReader title(image.walk(), sink);
+    image.walk().run(title);
     ImageInfo info;
     info.partitionOffset = v.partitionOffset;
     info.rootSector = v.rootSector;
     info.rootSize = v.rootSize;
     info.fileTime = v.fileTime;
     info.imageSize = v.imageSize;
-    info.container = image.container();
+    info.container = image.opened().container();
     info.title = title.title_;
     return info;
 }
@@ -90,11 +88,10 @@ void listImage(const std::string& imagePath, const std::function<void(const List
 }
 
 void listImage(const std::string& imagePath, const std::function<void(const ListedEntry&)>& visit, ReportSink& sink) {
-    OpenedImage image = openImage(imagePath, fileStreamOpener());
+    WalkedImage image(imagePath, fileStreamOpener());
     Lister lister(visit, sink);
-    ImageWalk walk(*image.stream, requireVolume(image));
-    walk.refuseDuplicateNames();
-    walk.run(lister);
+    image.walk().refuseDuplicateNames();
+    image.walk().run(lister);
 }
 
 } // namespace diskorra

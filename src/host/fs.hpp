@@ -88,4 +88,13 @@ std::string parentPath(const std::string& path);
 // name without its last ".ext" (a leading dot does not start an extension).
 std::string stripExtension(const std::string& name);
 
+// Creates the directory path and whichever of its parents are missing; returns
+// the directories it created, deepest first (none when path is a directory
+// already). nullopt when it cannot, with the system's reason in why when given.
+std::optional<std::vector<std::string>> createDirectories(const std::string& path, std::string* why = nullptr);
+// Removes path when it is a directory with nothing in it; false otherwise.
+bool removeEmptyDirectory(const std::string& path);
+// Whether path is a directory with nothing in it, symbolic links followed.
+bool isEmptyDirectory(const std::string& path);
+
 } // namespace diskorra::fs

@@ -7,10 +7,9 @@
 // A fault ends the walk with ImageError "Corrupt image IMAGE: ...".
 //
 // Use:
-//     OpenedImage image = openImage(path, open);          // image/open_image.hpp
-//     ImageWalk walk(*image.stream, requireVolume(image));
-//     MyVisitor visitor(walk);                              // keeps walk to read file data
-//     walk.run(visitor);
+//     WalkedImage image(path, open);                        // image/open_image.hpp
+//     MyVisitor visitor(image.walk());                      // keeps the walk to read file data
+//     image.walk().run(visitor);
 //
 // Order of the calls, for a root holding file "a" and directory "d" with file "x":
 //     enterTable(root)

@@ -2,11 +2,12 @@
 // an entry without a name ends every reading verb as corrupt; a name listed
 // twice ends the verbs that show the tree as it is; names no file can take are
 // warned about and counted by verify.
-#include "cli/image_open.hpp"
-#include "cli/mount_tree.hpp"
 #include "cli_run.hpp"
+#include "extract/mount_tree.hpp"
+#include "host/file_stream.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
+#include "image/open_image.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -98,9 +99,10 @@ TEST(DamagedTable, ANameListedTwiceIsCorruptToTheVerbsThatShowTheTree) {
     }
     TempDir dir;
     const std::string image = damagedImage(dir, duplicateName);
-    cli::WalkedImage opened(image);
+    WalkedImage opened(image, fileStreamOpener());
     try {
-        cli::MountTree mounted(opened.walk());
+        NullReportSink sink;
+        MountTree mounted(opened.walk(), sink);
         ADD_FAILURE() << "mounted a tree that hides one of two entries";
     } catch (const ImageError& e) {
         EXPECT_NE(std::string(e.what()).find(problem), std::string::npos) << e.what();

@@ -1,7 +1,7 @@
 // get: named files and directories copied out of every kind of image, matched
 // without case; one file to standard output; names that match nothing.
 #include "cli_run.hpp"
-#include "image_kinds.hpp"
+#include "support/image_kinds.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "cli_run.hpp"
 #include "host/digest.hpp"
 #include "host/fs.hpp"
-#include "image_kinds.hpp"
+#include "support/image_kinds.hpp"
 
 #include <gtest/gtest.h>
 

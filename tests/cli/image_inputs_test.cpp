@@ -2,7 +2,7 @@
 // image in turn, failures reported and the rest still done, exit 1 if any
 // failed; a folder stands for the images in it.
 #include "cli_run.hpp"
-#include "image_kinds.hpp"
+#include "support/image_kinds.hpp"
 
 #include <gtest/gtest.h>
 

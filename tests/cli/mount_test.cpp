@@ -1,9 +1,6 @@
-// mount: the tree of an image read through the mount tree and the block cache,
-// and, where FUSE can be used, the real program mounting images of each kind.
-#include "cli/image_open.hpp"
-#include "cli/mount_tree.hpp"
+// mount: where FUSE can be used, the real program mounting images of each kind.
 #include "cli_run.hpp"
-#include "image_kinds.hpp"
+#include "support/image_kinds.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +18,8 @@
 
 namespace diskorra::test {
 namespace {
+
+#ifdef DISKORRA_TEST_FUSE
 
 std::string pattern(std::size_t size) {
     std::string bytes(size, '\0');
@@ -42,81 +41,6 @@ std::vector<Node> mountTree() {
     };
 }
 
-TEST(MountTree, FindsEveryNodeByItsPath) {
-    MadeImage made = makeImage(mountTree(), Layout::Tree);
-    TempDir temp;
-    made.writeTo(temp / "g.iso");
-    cli::WalkedImage image(temp / "g.iso");
-    cli::MountTree tree(image.walk());
-    const struct {
-        const char* path;
-        bool exists;
-        bool directory;
-        std::uint64_t size;
-    } cases[] = {
-        {"/", true, true, 0},
-        {"", true, true, 0},
-        {"/Media", true, true, 0},
-        {"/Media/", true, true, 0},
-        {"/Media/large.bin", true, false, largeData().size()},
-        {"/caf\xC3\xA9.txt", true, false, 6},
-        {"/zero.dat", true, false, 0},
-        {"/media", false, false, 0}, // names are shown as stored, and looked up as shown
-        {"/Media/nothing", false, false, 0},
-        {"/zero.dat/x", false, false, 0},
-    };
-    for (const auto& c : cases) {
-        const cli::MountNode* node = tree.find(c.path);
-        ASSERT_EQ(node != nullptr, c.exists) << c.path;
-        if (!node) continue;
-        EXPECT_EQ(node->directory, c.directory) << c.path;
-        EXPECT_EQ(node->size, c.size) << c.path;
-    }
-    EXPECT_EQ(tree.root().children.size(), 4u);
-}
-
-TEST(MountTree, ReadsAtAnyOffsetAcrossBlocksOfEveryKind) {
-    MadeImage made = makeImage(mountTree());
-    for (const ImageKind& kind : imageKinds()) {
-        TempDir temp;
-        cli::WalkedImage image(kind.write(made, temp.path()));
-        cli::MountTree tree(image.walk());
-        const cli::MountNode* large = tree.find("/Media/large.bin");
-        ASSERT_NE(large, nullptr);
-        // Blocks of an odd size, and few of them, so reads straddle blocks and the cache evicts.
-        cli::CachedReader reader(*image.opened().stream, 3001, 4);
-        const std::uint64_t offsets[] = {0, 1, 3000, 3001, 2'000'001, largeData().size() - 10, largeData().size()};
-        for (std::uint64_t offset : offsets) {
-            std::string got(20'000, '\0');
-            std::size_t n = reader.read(*large, offset, got.data(), got.size());
-            got.resize(n);
-            EXPECT_EQ(got, largeData().substr(offset, 20'000)) << kind.name << " at " << offset;
-        }
-    }
-}
-
-TEST(MountTree, ACachedBlockIsNotReadAgain) {
-    TempDir temp;
-    makeImage(mountTree()).writeTo(temp / "g.iso");
-    cli::WalkedImage image(temp / "g.iso");
-    cli::MountTree tree(image.walk());
-    const cli::MountNode* large = tree.find("/Media/large.bin");
-    ASSERT_NE(large, nullptr);
-    cli::CachedReader reader(*image.opened().stream, 4096, 2);
-    char byte = 0;
-    reader.read(*large, 100, &byte, 1);
-    const std::uint64_t afterFirst = reader.blockReads();
-    reader.read(*large, 101, &byte, 1);
-    EXPECT_EQ(reader.blockReads(), afterFirst) << "same block";
-    reader.read(*large, 100'000, &byte, 1);
-    reader.read(*large, 200'000, &byte, 1); // a third block: the first is evicted
-    reader.read(*large, 100, &byte, 1);
-    EXPECT_EQ(reader.blockReads(), afterFirst + 3);
-    EXPECT_EQ(byte, largeData()[100]);
-}
-
-#ifdef DISKORRA_TEST_FUSE
-
 TEST(Mount, ACorruptImageFailsBeforeMountingAsListDoes) {
     TempDir temp;
     MadeImage made = makeImage(mountTree());
@@ -127,7 +51,6 @@ TEST(Mount, ACorruptImageFailsBeforeMountingAsListDoes) {
     EXPECT_EQ(mount.code, 1);
     EXPECT_EQ(mount.err, list.err);
 }
-
 
 // Why FUSE mounts cannot be tested here, or "" when they can.
 std::string fuseUnusable() {

@@ -219,6 +219,7 @@ TEST(CliInterrupt, AStoppedOperationExitsWith130AndLeavesTheOldOutput) {
     BuiltImage built;
     writeFile(built.temp / "old.iso", "an old image");
     makeDirs(built.temp / "target");
+    makeDirs(built.temp / "got");
     const struct Case {
         std::vector<std::string> args;
         std::string dir; // where a temporary file could be left
@@ -227,6 +228,7 @@ TEST(CliInterrupt, AStoppedOperationExitsWith130AndLeavesTheOldOutput) {
         {{"extract", built.image, built.temp / "target"}, built.temp / "target"},
         {{"convert", built.image, "-o", built.temp / "old.iso", "--force"}, built.temp.path()},
         {{"convert", built.image, "-o", built.temp / "old.iso", "--to", "cci", "--force"}, built.temp.path()},
+        {{"get", built.image, "big.bin", "docs", "-C", built.temp / "got"}, built.temp / "got"},
     };
     for (const Case& c : cases) {
         for (int allowed : {0, 3, 8}) {
@@ -252,13 +254,25 @@ TEST(CliInterrupt, AStoppedOperationExitsWith130AndLeavesTheOldOutput) {
 // The verbs that only read stop at their next entry or block too.
 TEST(CliInterrupt, ReadingVerbsStopWith130) {
     BuiltImage built;
-    for (const char* verb : {"list", "info", "verify", "hash"}) {
+    std::vector<std::vector<std::string>> cases = {
+        {"list", built.image}, {"info", built.image}, {"verify", built.image}, {"hash", built.image},
+        {"get", built.image, "big.bin", "-C", "-"},
+    };
+#ifdef DISKORRA_TEST_FUSE
+    // mount reads the whole tree before it mounts anything: stopped then, it
+    // mounts nothing. Once mounted, an interrupt is how a foreground mount ends.
+    makeDirs(built.temp / "mnt");
+    cases.push_back({"mount", "-f", built.image, built.temp / "mnt"});
+#endif
+    for (const std::vector<std::string>& args : cases) {
         for (int allowed : {0, 2}) {
-            SCOPED_TRACE(std::string(verb) + " stopped after " + std::to_string(allowed) + " questions");
+            SCOPED_TRACE(args[0] + " stopped after " + std::to_string(allowed) + " questions");
             int asked = 0;
-            const char* argv[] = {"diskorra-cli", verb, built.image.c_str()};
+            std::vector<const char*> argv = {"diskorra-cli"};
+            for (const std::string& a : args) argv.push_back(a.c_str());
             std::ostringstream out, err;
-            int code = cli::runCli(3, argv, out, err, cli::TerminalInfo{true, 80}, [&] { return ++asked > allowed; });
+            int code = cli::runCli(int(argv.size()), argv.data(), out, err, cli::TerminalInfo{true, 80},
+                                   [&] { return ++asked > allowed; });
             EXPECT_EQ(code, 130);
             EXPECT_EQ(screenLines(err.str()), (std::vector<std::string>{"diskorra-cli: Operation cancelled", ""}));
         }

@@ -2,7 +2,7 @@
 // as extract reports it, and overlapping data as warnings only.
 #include "cli_run.hpp"
 #include "image/format.hpp"
-#include "image_kinds.hpp"
+#include "support/image_kinds.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "image/image_walk.hpp"
+#include "image/report_sink.hpp"
 #include "image/stream.hpp"
 
 #include <cstddef>
@@ -15,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace diskorra::cli {
+namespace diskorra {
 
 struct MountNode {
     std::string name;          // UTF-8; "" for the root
@@ -27,8 +28,9 @@ struct MountNode {
 
 class MountTree {
 public:
-    // Walks the whole image; throws ImageError on a corrupt one, as list does.
-    explicit MountTree(ImageWalk& walk);
+    // Walks the whole image; throws ImageError on a corrupt one, as list does,
+    // and OperationCancelled between entries when sink asks to stop.
+    MountTree(ImageWalk& walk, ReportSink& sink);
 
     const MountNode& root() const { return nodes_.front(); }
     // "/", "/a/b": names separated by '/'; nullptr when there is no such node.
@@ -66,4 +68,4 @@ private:
     std::uint64_t blockReads_ = 0;
 };
 
-} // namespace diskorra::cli
+} // namespace diskorra

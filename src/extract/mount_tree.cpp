@@ -1,17 +1,19 @@
-#include "cli/mount_tree.hpp"
+#include "extract/mount_tree.hpp"
 
 #include "image/image_error.hpp"
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
-namespace diskorra::cli {
+namespace diskorra {
 
+// The walk refuses a table that lists one name twice, so every name it gives
+// is new in its directory.
 class MountTree::Builder final : public ImageVisitor {
 public:
-    explicit Builder(std::vector<MountNode>& nodes) : nodes_(nodes) { open_.push_back(std::size_t(0)); }
+    Builder(std::vector<MountNode>& nodes, ReportSink& sink) : nodes_(nodes), sink_(sink) { open_.push_back(0); }
 
+    void onEntry(const WalkEntry&) override { checkCancelled(sink_); }
     void onFile(const WalkEntry& e) override {
         MountNode file;
         file.name = e.hostName;
@@ -23,33 +25,30 @@ public:
         MountNode dir;
         dir.name = e.hostName;
         dir.directory = true;
-        std::optional<std::size_t> index = add(std::move(dir));
-        // A second entry of the same name shows nothing: its contents are left out.
-        open_.push_back(index);
-        return index.has_value();
+        open_.push_back(add(std::move(dir)));
+        return true;
     }
     void leaveDirectory(const WalkEntry&) override { open_.pop_back(); }
 
 private:
-    // Adds node to the directory being walked, unless the name is taken there.
-    std::optional<std::size_t> add(MountNode node) {
-        if (!open_.back()) return std::nullopt;
-        std::size_t parent = *open_.back();
-        std::size_t index = nodes_.size();
-        if (!nodes_[parent].children.emplace(node.name, index).second) return std::nullopt;
+    // Adds node to the directory being walked; returns its index.
+    std::size_t add(MountNode node) {
+        const std::size_t index = nodes_.size();
+        nodes_[open_.back()].children.emplace(node.name, index);
         nodes_.push_back(std::move(node));
         return index;
     }
 
     std::vector<MountNode>& nodes_;
-    std::vector<std::optional<std::size_t>> open_; // node of each directory being walked, the root first
+    ReportSink& sink_;
+    std::vector<std::size_t> open_; // node of each directory being walked, the root first
 };
 
-MountTree::MountTree(ImageWalk& walk) {
+MountTree::MountTree(ImageWalk& walk, ReportSink& sink) {
     MountNode root;
     root.directory = true;
     nodes_.push_back(std::move(root));
-    Builder builder(nodes_);
+    Builder builder(nodes_, sink);
     walk.refuseDuplicateNames();
     walk.run(builder);
 }
@@ -112,4 +111,4 @@ std::size_t CachedReader::read(const MountNode& file, std::uint64_t offset, void
     return n;
 }
 
-} // namespace diskorra::cli
+} // namespace diskorra

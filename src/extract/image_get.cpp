@@ -1,0 +1,166 @@
+// Getting named entries out of an image: a first walk finds what the paths
+// name and the directories on the way to them, a second one writes the named
+// entries and everything below them, entering only the directories it needs.
+#include "extract/image_get.hpp"
+
+#include "extract/read_block.hpp"
+#include "host/target_directory.hpp"
+#include "image/codec.hpp"
+#include "image/cp1252.hpp"
+#include "image/image_error.hpp"
+
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+namespace diskorra {
+namespace {
+
+// A path inside the image as the console compares it: each name upper-cased
+// in Windows-1252, joined by '/'; nullopt when a name has no Windows-1252 form.
+std::optional<std::string> lookupKey(const std::string& path) {
+    std::string key;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) {
+            std::optional<std::string> name = utf8ToCp1252(std::string_view(path).substr(start, end - start));
+            if (!name) return std::nullopt;
+            key += (key.empty() ? "" : "/") + nameOrderKey(*name);
+        }
+        start = end + 1;
+    }
+    return key;
+}
+
+std::string noSuchEntry(const std::string& imagePath, const std::string& path) {
+    return "No such file or directory in " + imagePath + ": " + path;
+}
+
+// What each path looks up; a path that cannot name anything fails before the image is opened.
+std::map<std::string, std::string> lookupKeys(const std::string& imagePath, const std::vector<std::string>& paths) {
+    std::map<std::string, std::string> wanted;
+    for (const std::string& path : paths) {
+        std::optional<std::string> key = lookupKey(path);
+        if (!key) throw ImageError(noSuchEntry(imagePath, path));
+        wanted.emplace(*key, path);
+    }
+    return wanted;
+}
+
+} // namespace
+
+// The first walk: which entries the paths name, and the directories on the way to them.
+class ImageGet::Resolver final : public ImageVisitor {
+public:
+    explicit Resolver(ImageGet& get) : get_(get) {}
+
+    void onEntry(const WalkEntry&) override { checkCancelled(get_.sink_); }
+    void onFile(const WalkEntry& e) override { match(e); }
+    bool enterDirectory(const WalkEntry& e) override {
+        match(e);
+        keys_.push_back(keyOf(e));
+        dirs_.push_back(e.recordPosition);
+        return true;
+    }
+    void leaveDirectory(const WalkEntry&) override {
+        keys_.pop_back();
+        dirs_.pop_back();
+    }
+
+    std::set<std::string> found; // keys of wanted that matched
+
+private:
+    std::string keyOf(const WalkEntry& e) const {
+        std::string name = nameOrderKey(e.record.FileName);
+        return keys_.empty() ? name : keys_.back() + "/" + name;
+    }
+    void match(const WalkEntry& e) {
+        std::string key = keyOf(e);
+        if (!get_.wanted_.count(key)) return;
+        found.insert(key);
+        if (get_.selected_.insert(e.recordPosition).second) get_.named_.push_back({e.hostName, e.isDirectory});
+        get_.onTheWay_.insert(dirs_.begin(), dirs_.end());
+        if (!e.isDirectory && !get_.firstFile_) get_.firstFile_ = e;
+    }
+
+    ImageGet& get_;
+    std::vector<std::string> keys_;  // key of each directory being walked
+    std::vector<std::int64_t> dirs_; // record position of each directory being walked
+};
+
+// The second walk: the selected entries and everything below them written under the target.
+class ImageGet::Copier final : public ImageVisitor {
+public:
+    Copier(ImageGet& get, ImageWalk& walk, TargetDirectory target)
+        : get_(get), walk_(walk), target_(std::move(target)), buffer_(kReadBlock) {}
+
+    void onEntry(const WalkEntry&) override { checkCancelled(get_.sink_); }
+    void onFile(const WalkEntry& e) override {
+        TargetDirectory* into = destination(e);
+        if (!into) return;
+        // Dropped uncommitted on any failure or a stop, the file is removed and nothing it replaced is touched.
+        std::unique_ptr<Stream> out = into->createFile(e.hostName, e.record.FileAttribute);
+        walk_.forEachDataBlock(e, buffer_, [&](const unsigned char* data, std::size_t n) {
+            writeBytes(*out, data, n);
+            checkCancelled(get_.sink_);
+        });
+        out->commit();
+    }
+    bool enterDirectory(const WalkEntry& e) override {
+        if (TargetDirectory* into = destination(e)) {
+            inside_.emplace_back(into->enter(e.hostName));
+            return true;
+        }
+        inside_.emplace_back(std::nullopt);
+        return get_.onTheWay_.count(e.recordPosition) > 0;
+    }
+    void leaveDirectory(const WalkEntry&) override { inside_.pop_back(); }
+
+private:
+    // Where an entry goes: into the copy of its directory when that is being
+    // copied, into the target when it was named itself, nowhere otherwise.
+    TargetDirectory* destination(const WalkEntry& e) {
+        if (!inside_.empty() && inside_.back()) return &*inside_.back();
+        if (get_.selected_.count(e.recordPosition)) return &target_;
+        return nullptr;
+    }
+
+    ImageGet& get_;
+    ImageWalk& walk_;
+    TargetDirectory target_;
+    std::vector<std::optional<TargetDirectory>> inside_; // per directory being walked: its copy, if copied
+    std::vector<unsigned char> buffer_;
+};
+
+ImageGet::ImageGet(const std::string& imagePath, const std::vector<std::string>& paths, ReportSink& sink,
+                   const StreamOpener& open)
+    : wanted_(lookupKeys(imagePath, paths)), image_(imagePath, notingReadFiles(open, files_)), sink_(sink) {
+    Resolver resolver(*this);
+    image_.walk().run(resolver);
+    for (const auto& [key, path] : wanted_) {
+        if (key.empty()) throw ImageError("The root of " + imagePath + " is not a file or directory to get; use extract");
+        if (!resolver.found.count(key)) throw ImageError(noSuchEntry(imagePath, path));
+    }
+}
+
+void ImageGet::copyInto(const std::string& dir) {
+    TargetDirectory target(dir);
+    target.keepOff(files_);
+    ImageWalk& walk = image_.newWalk();
+    Copier copier(*this, walk, std::move(target));
+    walk.run(copier);
+}
+
+void ImageGet::readFile(const std::function<void(const unsigned char*, std::size_t)>& block) {
+    if (!firstFile_) throw std::logic_error("ImageGet::readFile: no file was named");
+    std::vector<unsigned char> buffer(kReadBlock);
+    image_.newWalk().forEachDataBlock(*firstFile_, buffer, [&](const unsigned char* data, std::size_t n) {
+        block(data, n);
+        checkCancelled(sink_);
+    });
+}
+
+} // namespace diskorra
