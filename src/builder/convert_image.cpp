@@ -65,11 +65,10 @@ std::vector<std::string> convertImage(const std::string& input, const std::strin
                                       const ImageOptions& options, ReportSink& sink, const StreamOpener& open) {
     sink.setStatus("Reading Image " + quoted(input) + ".");
     sink.refresh();
-    OpenedImage image = openImage(input, open);
-    ImageWalk walk(*image.stream, requireVolume(image));
-    LayerTable table = layersOfImage(walk, input, options.layout);
-    ImageDataSource data(*image.stream);
-    const std::uint64_t fileTime = fixedFileTime().value_or(walk.volume().fileTime);
+    WalkedImage image(input, open);
+    LayerTable table = layersOfImage(image.walk(), input, options.layout);
+    ImageDataSource data(*image.opened().stream);
+    const std::uint64_t fileTime = fixedFileTime().value_or(image.volume().fileTime);
     return writeImage({table, data, fileTime, "converted image"}, output, options, sink, open);
 }
 

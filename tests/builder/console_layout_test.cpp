@@ -197,8 +197,7 @@ std::vector<std::string> walkOrder(const std::string& image) {
         std::vector<std::string> paths;
         void onEntry(const WalkEntry& e) override { paths.push_back(e.imagePath); }
     } recorder;
-    OpenedImage opened = openImage(image, fileStreamOpener());
-    ImageWalk(*opened.stream, requireVolume(opened)).run(recorder);
+    WalkedImage(image, fileStreamOpener()).walk().run(recorder);
     return recorder.paths;
 }
 

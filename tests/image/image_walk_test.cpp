@@ -57,11 +57,10 @@ struct Walked {
 };
 
 Walked walkImage(const std::string& path, const std::string& skip = "") {
-    OpenedImage image = openImage(path, fileStreamOpener());
-    ImageWalk walk(*image.stream, requireVolume(image));
-    Recorder recorder(walk);
+    WalkedImage image(path, fileStreamOpener());
+    Recorder recorder(image.walk());
     recorder.skipDirectory = skip;
-    walk.run(recorder);
+    image.walk().run(recorder);
     return {recorder.calls, recorder.entries};
 }
 
@@ -160,11 +159,10 @@ private:
 };
 
 void forEachFile(const std::string& path, const std::function<void(ImageWalk&, const WalkEntry&)>& f) {
-    OpenedImage image = openImage(path, fileStreamOpener());
-    ImageWalk walk(*image.stream, requireVolume(image));
-    DataReader reader(walk);
+    WalkedImage image(path, fileStreamOpener());
+    DataReader reader(image.walk());
     reader.onEachFile = f;
-    walk.run(reader);
+    image.walk().run(reader);
 }
 
 TEST(ImageWalkData, BlocksCoverTheFileInOrder) {
