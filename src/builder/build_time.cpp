@@ -1,6 +1,7 @@
 // The build time: local clock or SOURCE_DATE_EPOCH, as a UTC FILETIME.
 #include "builder/build_time.hpp"
 
+#include "image/file_time.hpp"
 #include "image/image_error.hpp"
 
 #include <chrono>
@@ -11,15 +12,7 @@
 namespace diskorra {
 namespace {
 
-constexpr std::int64_t kTicksPerSecond = 10'000'000;
-constexpr std::int64_t kUnixEpochInFileTimeSeconds = 11'644'473'600; // 1601-01-01 to 1970-01-01
-constexpr std::int64_t kLatestEpoch = 253'402'300'799;              // 9999-12-31 23:59:59 UTC
-
-std::uint64_t fileTimeFromUnix(std::int64_t seconds, int milliseconds) {
-    std::int64_t since1601 = seconds + kUnixEpochInFileTimeSeconds;
-    if (since1601 < 0) return 0;
-    return std::uint64_t(since1601) * kTicksPerSecond + std::uint64_t(milliseconds) * (kTicksPerSecond / 1000);
-}
+constexpr std::int64_t kLatestEpoch = 253'402'300'799; // 9999-12-31 23:59:59 UTC
 
 // Seconds since 1970 of a date and time read as UTC.
 std::int64_t civilSeconds(const LocalDateTime& t) {
@@ -48,9 +41,9 @@ std::uint64_t dateTimeToFileTime(const LocalDateTime& local) {
         epochDay.tm_mday = 2;
         epochDay.tm_isdst = -1;
         const std::int64_t offset = 86400 - std::int64_t(std::mktime(&epochDay));
-        return fileTimeFromUnix(civilSeconds(local) - offset, local.millisecond);
+        return file_time::fromUnix(civilSeconds(local) - offset, local.millisecond);
     }
-    return fileTimeFromUnix(std::int64_t(utc), local.millisecond);
+    return file_time::fromUnix(std::int64_t(utc), local.millisecond);
 }
 
 LocalDateTime localDateTimeNow() {
@@ -83,7 +76,7 @@ std::optional<std::uint64_t> fixedFileTime() {
         seconds = seconds * 10 + (c - '0');
     }
     if (seconds > kLatestEpoch) throw ImageError("SOURCE_DATE_EPOCH is not a valid time: " + text);
-    return fileTimeFromUnix(seconds, 0);
+    return file_time::fromUnix(seconds, 0);
 }
 
 } // namespace diskorra

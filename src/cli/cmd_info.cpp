@@ -3,10 +3,10 @@
 // as one JSON object.
 #include "cli/commands.hpp"
 #include "cli/console_sink.hpp"
-#include "cli/file_time.hpp"
 #include "cli/image_inputs.hpp"
 #include "cli/json_writer.hpp"
 #include "extract/image_reader.hpp"
+#include "image/file_time.hpp"
 
 #include <cstdio>
 #include <memory>
@@ -50,7 +50,7 @@ void printText(const CliContext& context, const ImageInfo& info) {
     context.out << "Partition offset:  " << offset.str() << '\n'
                 << "Root table sector: " << info.rootSector << '\n'
                 << "Root table size:   " << info.rootSize << '\n'
-                << "Created:           " << fileTimeToIso8601(info.fileTime) << '\n'
+                << "Created:           " << file_time::toIso8601(info.fileTime) << '\n'
                 << "Image size:        " << info.imageSize << '\n'
                 << "Container:         " << containerName(info.container.kind) << '\n'
                 << "Parts:             " << info.container.parts << '\n'
@@ -75,7 +75,7 @@ std::string jsonText(const std::string& image, const ImageInfo& info) {
         .key("partition_offset").value(std::int64_t(info.partitionOffset))
         .key("root_table_sector").value(info.rootSector)
         .key("root_table_size").value(info.rootSize)
-        .key("created").value(fileTimeToIso8601(info.fileTime))
+        .key("created").value(file_time::toIso8601(info.fileTime))
         .key("file_time").value(std::uint64_t(info.fileTime))
         .key("image_size").value(std::int64_t(info.imageSize))
         .key("container").beginObject()

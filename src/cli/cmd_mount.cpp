@@ -5,6 +5,7 @@
 #include "extract/mount_tree.hpp"
 #include "host/file_stream.hpp"
 #include "host/fs.hpp"
+#include "image/file_time.hpp"
 #include "image/open_image.hpp"
 
 #include <memory>
@@ -31,9 +32,6 @@ struct MountOptions {
 };
 
 #ifdef DISKORRA_HAVE_FUSE
-
-constexpr std::uint64_t kTicksPerSecond = 10'000'000;
-constexpr std::uint64_t kUnixEpochTicks = 116'444'736'000'000'000;
 
 // What the file-system calls reach: the image, its tree, the reader and the time every node shows.
 struct Mounted {
@@ -122,10 +120,9 @@ void runMount(const CliContext& context, const MountOptions& options) {
     MountTree tree(image.walk(), sink);
     CachedReader reader(*image.opened().stream);
     Mounted state{tree, reader};
-    const std::uint64_t ticks = image.volume().fileTime;
-    if (ticks >= kUnixEpochTicks) {
-        state.time.tv_sec = time_t((ticks - kUnixEpochTicks) / kTicksPerSecond);
-        state.time.tv_nsec = long((ticks - kUnixEpochTicks) % kTicksPerSecond * 100);
+    if (const auto time = file_time::toUnix(image.volume().fileTime)) {
+        state.time.tv_sec = time_t(time->seconds);
+        state.time.tv_nsec = long(time->nanoseconds);
     }
 
     fuse_operations ops{};

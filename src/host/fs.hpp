@@ -34,8 +34,6 @@ bool createDirectory(const std::string& path);
 
 // Attribute byte (Windows bit values) of a file or directory; nullopt when the query fails.
 std::optional<std::uint8_t> getAttributes(const std::string& path);
-// Applies what the host can express of an attribute byte; false on failure.
-bool setAttributes(const std::string& path, std::uint8_t attributes);
 
 enum class EntryKind { File, Directory, Other };
 

@@ -42,17 +42,6 @@ std::optional<std::uint8_t> getAttributes(const std::string& path) {
     return attr;
 }
 
-bool setAttributes(const std::string& path, std::uint8_t attributes) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    // A read-only directory does not stop changes inside it on Windows, so it is not applied here.
-    if (S_ISDIR(st.st_mode)) return true;
-    mode_t mode = st.st_mode & 07777;
-    if (attributes & format::kAttrReadOnly) mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
-    else mode |= S_IWUSR;
-    return ::chmod(path.c_str(), mode) == 0;
-}
-
 std::optional<std::vector<DirEntry>> listDirectory(const std::string& path, std::string* why) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
     if (!dir) {

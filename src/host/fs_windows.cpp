@@ -12,8 +12,6 @@ namespace diskorra::fs {
 namespace {
 
 constexpr UINT kImageCodePage = 1252;
-constexpr DWORD kSettableAttributes =
-    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
 // Opens a file or directory for its metadata only; a reparse point is followed to its target.
 win::Handle openForQuery(const std::wstring& path) {
@@ -58,11 +56,6 @@ std::optional<std::uint8_t> getAttributes(const std::string& path) {
     const DWORD a = ::GetFileAttributesW(win::apiPath(path).c_str());
     if (a == INVALID_FILE_ATTRIBUTES) return std::nullopt;
     return std::uint8_t(a & 0xFF);
-}
-
-bool setAttributes(const std::string& path, std::uint8_t attributes) {
-    DWORD a = attributes & kSettableAttributes;
-    return ::SetFileAttributesW(win::apiPath(path).c_str(), a == 0 ? FILE_ATTRIBUTE_NORMAL : a) != 0;
 }
 
 std::optional<std::vector<DirEntry>> listDirectory(const std::string& path, std::string* why) {

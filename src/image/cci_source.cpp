@@ -62,12 +62,13 @@ private:
             if (value != expected)
                 parts_.corrupt(in + "CCI " + name + " is " + std::to_string(value) + ", not " + std::to_string(expected));
         };
-        field("header size", loadLE32(h + kCciHeaderSizeField), kCciHeaderSize);
-        field("block size", loadLE32(h + kCciBlockSize), kContainerBlockSize);
-        field("version", h[kCciVersion], kCciVersionNumber);
-        field("index alignment", h[kCciIndexAlignment], kContainerIndexAlignment);
-        const std::uint64_t decoded = loadLE64(h + kCciDecodedSize);
-        const std::uint64_t indexAt = loadLE64(h + kCciIndexOffset);
+        const CciHeader header = decodeCciHeader(h);
+        field("header size", header.headerSize, kCciHeaderSize);
+        field("block size", header.blockSize, kContainerBlockSize);
+        field("version", header.version, kCciVersionNumber);
+        field("index alignment", header.indexAlignment, kContainerIndexAlignment);
+        const std::uint64_t decoded = header.decodedSize;
+        const std::uint64_t indexAt = header.indexOffset;
         if (decoded % kSector != 0)
             parts_.corrupt(in + "decoded size " + std::to_string(decoded) + " is not a multiple of 2048");
         // The index runs from its offset to the end of the file: one entry per

@@ -6,6 +6,7 @@
 #include "image/container_format.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
+#include "image/little_endian.hpp"
 #include "image/sector_compressor.hpp"
 
 #include <algorithm>
@@ -31,7 +32,8 @@ constexpr std::size_t kMaxIndexEntries = std::size_t(8) << 20;
 }
 
 void putLE(std::vector<unsigned char>& out, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    out.resize(out.size() + std::size_t(bytes));
+    storeLE(out.data() + out.size() - std::size_t(bytes), value, bytes);
 }
 
 // One file of the output, written at its end except when fields are filled in later.
@@ -229,15 +231,12 @@ private:
         for (std::uint32_t entry : index_) putLE(bytes, entry, 4);
         put(slice_, bytes.data(), bytes.size());
 
-        std::vector<unsigned char> header(std::begin(format::kCciMagic), std::end(format::kCciMagic));
-        putLE(header, kHeaderSize, 4);
-        putLE(header, decoded, 8);
-        putLE(header, std::uint64_t(indexOffset), 8);
-        putLE(header, format::kContainerBlockSize, 4);
-        putLE(header, format::kCciVersionNumber, 1);
-        putLE(header, format::kContainerIndexAlignment, 1);
-        putLE(header, 0, 2); // reserved
-        putAt(slice_, 0, header);
+        format::CciHeader fields;
+        fields.decodedSize = decoded;
+        fields.indexOffset = std::uint64_t(indexOffset);
+        unsigned char header[kHeaderSize];
+        format::encodeCciHeader(fields, header);
+        putAt(slice_, 0, std::vector<unsigned char>(std::begin(header), std::end(header)));
         closePart(slice_);
     }
 
@@ -295,13 +294,11 @@ private:
         index_[records_] = indexEntry(current().end, false);
         padPart(current(), kPartMultiple);
 
-        std::vector<unsigned char> head(std::begin(format::kCsoMagic), std::end(format::kCsoMagic));
-        putLE(head, kHeaderSize, 4);
-        putLE(head, std::uint64_t(imageSize_), 8);
-        putLE(head, format::kContainerBlockSize, 4);
-        putLE(head, format::kCsoVersionNumber, 1);
-        putLE(head, format::kContainerIndexAlignment, 1);
-        putLE(head, 0, 2);
+        format::CsoHeader fields;
+        fields.totalSize = std::uint64_t(imageSize_);
+        unsigned char header[kHeaderSize];
+        format::encodeCsoHeader(fields, header);
+        std::vector<unsigned char> head(std::begin(header), std::end(header));
         for (std::uint32_t entry : index_) putLE(head, entry, 4);
         putAt(first_, 0, head);
         closePart(first_);

@@ -20,23 +20,36 @@ inline constexpr std::uint64_t kMaxContainerImageSize = std::uint64_t(16) << 30;
 // CCI header, 32 bytes; block records follow it.
 inline constexpr char kCciMagic[4] = {'C', 'C', 'I', 'M'};
 inline constexpr std::uint32_t kCciHeaderSize = 32;
-inline constexpr int kCciHeaderSizeField = 4;   // u32, 32
-inline constexpr int kCciDecodedSize = 8;       // u64, bytes this file decodes to
-inline constexpr int kCciIndexOffset = 16;      // u64
-inline constexpr int kCciBlockSize = 24;        // u32, 2048
-inline constexpr int kCciVersion = 28;          // u8, 1
-inline constexpr int kCciIndexAlignment = 29;   // u8, 2
 inline constexpr std::uint8_t kCciVersionNumber = 1;
+
+struct CciHeader {
+    std::uint32_t headerSize = kCciHeaderSize;
+    std::uint64_t decodedSize = 0; // bytes this file decodes to
+    std::uint64_t indexOffset = 0;
+    std::uint32_t blockSize = kContainerBlockSize;
+    std::uint8_t version = kCciVersionNumber;
+    std::uint8_t indexAlignment = kContainerIndexAlignment;
+};
 
 // CSO header, 24 bytes; the index follows it, then the records.
 inline constexpr char kCsoMagic[4] = {'C', 'I', 'S', 'O'};
 inline constexpr std::uint32_t kCsoHeaderSize = 24;
-inline constexpr int kCsoHeaderSizeField = 4;   // u32, 24
-inline constexpr int kCsoTotalSize = 8;         // u64, bytes the whole image decodes to
-inline constexpr int kCsoBlockSize = 16;        // u32, 2048
-inline constexpr int kCsoVersion = 20;          // u8, 2
-inline constexpr int kCsoIndexAlignment = 21;   // u8, 2
 inline constexpr std::uint8_t kCsoVersionNumber = 2;
 inline constexpr std::uint8_t kCisoDeflateVersion = 1;
+
+struct CsoHeader {
+    std::uint32_t headerSize = kCsoHeaderSize;
+    std::uint64_t totalSize = 0; // bytes the whole image decodes to
+    std::uint32_t blockSize = kContainerBlockSize;
+    std::uint8_t version = kCsoVersionNumber;
+    std::uint8_t indexAlignment = kContainerIndexAlignment;
+};
+
+// The headers' bytes, magic included, and back; decoding reads the fields
+// whatever the magic holds (the reader checks it and each field).
+void encodeCciHeader(const CciHeader& header, unsigned char (&out)[kCciHeaderSize]);
+CciHeader decodeCciHeader(const unsigned char (&bytes)[kCciHeaderSize]);
+void encodeCsoHeader(const CsoHeader& header, unsigned char (&out)[kCsoHeaderSize]);
+CsoHeader decodeCsoHeader(const unsigned char (&bytes)[kCsoHeaderSize]);
 
 } // namespace diskorra::format

@@ -21,7 +21,8 @@ public:
         const std::int64_t firstSize = parts_.part(0).size;
         unsigned char h[kCsoHeaderSize];
         parts_.readExact(0, 0, h, sizeof h, "the CSO header");
-        if (h[kCsoVersion] == kCisoDeflateVersion)
+        const CsoHeader header = decodeCsoHeader(h);
+        if (header.version == kCisoDeflateVersion)
             throw ImageError("Unsupported image " + parts_.path() +
                              ": CISO version 1 (deflate) cannot be read; only LZ4 CSO of version 2 can");
         auto field = [&](const char* name, std::uint64_t value, std::uint64_t expected) {
@@ -29,11 +30,11 @@ public:
                 parts_.corrupt(std::string("CSO ") + name + " is " + std::to_string(value) + ", not " +
                                std::to_string(expected));
         };
-        field("version", h[kCsoVersion], kCsoVersionNumber);
-        field("header size", loadLE32(h + kCsoHeaderSizeField), kCsoHeaderSize);
-        field("block size", loadLE32(h + kCsoBlockSize), kContainerBlockSize);
-        field("index alignment", h[kCsoIndexAlignment], kContainerIndexAlignment);
-        const std::uint64_t total = loadLE64(h + kCsoTotalSize);
+        field("version", header.version, kCsoVersionNumber);
+        field("header size", header.headerSize, kCsoHeaderSize);
+        field("block size", header.blockSize, kContainerBlockSize);
+        field("index alignment", header.indexAlignment, kContainerIndexAlignment);
+        const std::uint64_t total = header.totalSize;
         if (total % kSector != 0) parts_.corrupt("total size " + std::to_string(total) + " is not a multiple of 2048");
         // The index must fit in the first part before anything is allocated for it.
         const std::uint64_t entries = total / kSector + 1;
