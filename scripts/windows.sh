@@ -90,8 +90,13 @@ cmake -S "$DISKORRA_ROOT" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain"
 cmake --build "$dir" -j "$jobs"
 cd "$dir"
 # POSIX-only behaviour (advisory locks, tmpfs, FIFOs, permission bits) is not built
-# here; the image past 4 GiB is left to the Linux run.
-ctest --output-on-failure -j "$jobs" -LE 'posix|large'
+# here; the image past 4 GiB is left to the Linux run. Each ctest entry is a
+# test program running one label's tests in one Wine process: its whole output
+# is shown, GoogleTest's lines naming every test and any that fails, and the
+# tests it ran are counted at the end.
+ctest --output-on-failure -j "$jobs" -LE 'posix|large' -V | tee "$dir/ctest.log"
+awk '/\[  PASSED  \] [0-9]+ tests?\./ { for (i = 1; i <= NF; i++) if ($i == "PASSED") n += $(i + 2) }
+     END { printf "GoogleTest under Wine: %d tests passed\n", n }' "$dir/ctest.log"
 
 # One download for Windows users: the program, the README and the licence.
 "$DISKORRA_ROOT/scripts/windows_zip.sh" "$dir"
