@@ -41,7 +41,7 @@ TEST(CliBuild, OutputNameAndKindFollowOptionsThenImagesExtension) {
         TempDir temp;
         makeContent(temp);
         std::vector<std::string> args{"build", temp / "content"};
-        for (const std::string& a : c.args) args.push_back(a[0] == '@' ? temp.path() + a.substr(1) : a);
+        for (const std::string& a : c.args) args.push_back(a[0] == '@' ? temp / a.substr(2) : a);
         CliResult r = runCliWith(args);
         ASSERT_EQ(r.code, 0) << r.err;
         const std::string written = temp / c.written;
