@@ -31,6 +31,8 @@ DISKORRA_WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix mingw-w64 wine64 wine
   libz-mingw-w64-dev   # CRC-32 for the digests; bcrypt has the others
   dpkg-dev   # apt-get source unpacks with dpkg-source
+  qt6-base-dev   # Qt's build tools (moc) and their CMake packages, for the static Qt for Windows
+  xvfb           # an X display for the windows' screenshots under Wine
 )
 
 # install_missing_packages [program|windows]: everything for the Linux build,

@@ -140,7 +140,10 @@ public:
             if (clearReadOnly) ::SetFileAttributesW(target_.c_str(), old);
             ::DeleteFileW(temp_.c_str());
             committed_ = true; // nothing is left to remove
-            throw ImageError("Cannot create file " + path(), win::errorText(why));
+            // The move is refused with "Access denied." where a directory stands; said as the layer says it elsewhere.
+            const bool directory = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) &&
+                                   !(old & FILE_ATTRIBUTE_REPARSE_POINT);
+            throw ImageError("Cannot create file " + path(), directory ? "it is a directory" : win::errorText(why));
         }
         committed_ = true;
     }

@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace diskorra::ui {
 
@@ -37,13 +38,35 @@ private:
     }
 };
 
+// Paths here are the host's: '\\' between names and drive letters on Windows, '/' on POSIX.
+const QChar kSeparator = QLatin1Char(fs::separator());
+#ifdef _WIN32
+constexpr Qt::CaseSensitivity kNameCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity kNameCase = Qt::CaseSensitive;
+#endif
+
+// A root ("/", "C:\\") already ends with its separator.
 bool holds(const QString& root, const QString& path) {
-    if (root == QLatin1String("/")) return path.startsWith(QLatin1Char('/'));
-    return path == root || path.startsWith(root + QLatin1Char('/'));
+    if (root.endsWith(kSeparator)) return path.startsWith(root, kNameCase);
+    return path.compare(root, kNameCase) == 0 || path.startsWith(root + kSeparator, kNameCase);
 }
 
 QString childPath(const QString& dir, const QString& name) {
-    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
+    return dir.endsWith(kSeparator) ? dir + name : dir + kSeparator + name;
+}
+
+// The host's hidden directories: names starting with a dot, and on Windows those with the hidden attribute.
+bool hidden(const QString& path, const std::string& name) {
+    if (name.front() == '.') return true;
+#ifdef _WIN32
+    constexpr std::uint8_t kHiddenAttribute = 0x02;
+    const auto attributes = fs::getAttributes(path.toStdString());
+    return attributes && (*attributes & kHiddenAttribute);
+#else
+    (void)path;
+    return false;
+#endif
 }
 
 } // namespace
@@ -59,14 +82,16 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
 }
 
 QString TDirectoryListBox::driveOf(const QString& path, const QStringList& drives) {
-    QString best = QStringLiteral("/");
+    // Without a drive that holds it, the path's own root: "/", or "C:\\" on Windows.
+    QString best = path.left(path.indexOf(kSeparator) + 1);
     for (const QString& drive : drives)
         if (holds(drive, path) && drive.size() > best.size()) best = drive;
     return best;
 }
 
 bool TDirectoryListBox::setDirectory(const QString& path) {
-    const QString full = QDir::cleanPath(QString::fromStdString(fs::absolutePath(path.toStdString())));
+    const QString full =
+        QDir::toNativeSeparators(QDir::cleanPath(QString::fromStdString(fs::absolutePath(path.toStdString()))));
     if (!fs::directoryExists(full.toStdString()) || !fs::setCurrentDirectory(full.toStdString())) return false;
     // A directory inside the current drive keeps it, so the walk can go back up to its root.
     if (drive_.isEmpty() || !holds(drive_, full)) drive_ = driveOf(full, drives_);
@@ -91,7 +116,7 @@ void TDirectoryListBox::reread() {
     addEntry(drive_, drive_, 0, true);
     QString path = drive_;
     int level = 1;
-    for (const QString& part : directory_.mid(drive_.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    for (const QString& part : directory_.mid(drive_.size()).split(kSeparator, Qt::SkipEmptyParts)) {
         path = childPath(path, part);
         addEntry(part, path, level++, true);
     }
@@ -100,9 +125,8 @@ void TDirectoryListBox::reread() {
     QStringList names;
     if (const auto entries = fs::listDirectory(directory_.toStdString())) {
         for (const fs::DirEntry& entry : *entries) {
-            // Names starting with a dot are the host's hidden directories.
-            if (entry.kind == fs::EntryKind::Directory && entry.name.front() != '.')
-                names << QString::fromStdString(entry.name);
+            const QString name = QString::fromStdString(entry.name);
+            if (entry.kind == fs::EntryKind::Directory && !hidden(childPath(directory_, name), entry.name)) names << name;
         }
     }
     std::sort(names.begin(), names.end(),

@@ -29,7 +29,8 @@ public:
     // Reads the directories again; the current directory stays.
     void reread();
 
-    // The longest of drives that holds path (drives are roots such as "/" or "/mnt/usb").
+    // The longest of drives that holds path (drives are roots such as "/", "/mnt/usb" or "C:\\"),
+    // else the path's own root.
     static QString driveOf(const QString& path, const QStringList& drives);
 
     static constexpr int kItemHeight = 16;

@@ -5,7 +5,8 @@
 
 namespace diskorra::ui {
 
-// Registers the metric-compatible Tahoma and MS Sans Serif faces when they are installed.
+// Registers the metric-compatible Tahoma and MS Sans Serif faces when they are
+// installed (not on Windows, which has the faces themselves).
 void loadProgramFonts();
 
 QFont tahoma8();

@@ -7,6 +7,12 @@
 #include "ui/directory_list_box.hpp"
 #include "ui/drive_combo_box.hpp"
 
+#ifdef _WIN32
+#include "host/text_windows.hpp"
+
+#include <cwchar>
+#endif
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -32,6 +38,10 @@ QList<int> entryLevels(const TDirectoryListBox& list) {
     for (int i = 0; i < list.count(); ++i) levels << list.item(i)->data(TDirectoryListBox::kLevelRole).toInt();
     return levels;
 }
+
+// path with '/' turned into the host's separator, as the chooser shows paths.
+QString nat(const QString& path) { return qs(diskorra::test::native(path.toStdString())); }
+const QChar kSep = QLatin1Char(fs::separator());
 
 QListWidgetItem* entry(const TDirectoryListBox& list, const QString& text) {
     for (int i = 0; i < list.count(); ++i)
@@ -184,7 +194,7 @@ private slots:
         // Cancel answered: the box keeps its text.
         QCOMPARE(control<QLineEdit>(form1, "Edit2")->text(), QStringLiteral("Please choose the Target Directory"));
         // Enter in the list opened "a", and that is where the chooser stays.
-        QCOMPARE(control<TDirectoryListBox>(chooser, "DirectoryListBox1")->directory(), root + "/a");
+        QCOMPARE(control<TDirectoryListBox>(chooser, "DirectoryListBox1")->directory(), nat(root + "/a"));
     }
 
     void directoryList() {
@@ -196,7 +206,7 @@ private slots:
         // Root, each directory down to the current one, then its subdirectories
         // (sorted, hidden ones left out), each one level deeper.
         QStringList expected{list.drive()};
-        const QStringList parts = root.mid(list.drive().size()).split('/', Qt::SkipEmptyParts);
+        const QStringList parts = root.mid(list.drive().size()).split(kSep, Qt::SkipEmptyParts);
         expected << parts << "a" << "b";
         QCOMPARE(entryTexts(list), expected);
         QList<int> levels;
@@ -217,8 +227,8 @@ private slots:
 
         // A double click opens.
         QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(entry(list, "a")).center());
-        QCOMPARE(list.directory(), root + "/a");
-        QCOMPARE(qs(fs::currentDirectory()), root + "/a");
+        QCOMPARE(list.directory(), nat(root + "/a"));
+        QCOMPARE(qs(fs::currentDirectory()), nat(root + "/a"));
         QCOMPARE(entryTexts(list).mid(entryTexts(list).size() - 2), (QStringList{"a", "x"}));
 
         // Enter opens the highlighted entry: here the parent, back up the path.
@@ -228,19 +238,107 @@ private slots:
 
         // Relative paths resolve against the working directory; a root keeps its separator.
         QVERIFY(list.setDirectory("b"));
-        QCOMPARE(list.directory(), root + "/b");
+        QCOMPARE(list.directory(), nat(root + "/b"));
         QVERIFY(list.setDirectory(root + "/a/x/../"));
-        QCOMPARE(list.directory(), root + "/a");
+        QCOMPARE(list.directory(), nat(root + "/a"));
         QVERIFY(!list.setDirectory(root + "/missing"));
         QVERIFY(!list.setDirectory(root + "/file.txt"));
-        QCOMPARE(list.directory(), root + "/a");
-        QCOMPARE(qs(fs::currentDirectory()), root + "/a");
-        QVERIFY(list.setDirectory("/"));
-        QCOMPARE(list.directory(), QStringLiteral("/"));
-        QCOMPARE(list.drive(), QStringLiteral("/"));
-        QCOMPARE(entryTexts(list).first(), QStringLiteral("/"));
+        QCOMPARE(list.directory(), nat(root + "/a"));
+        QCOMPARE(qs(fs::currentDirectory()), nat(root + "/a"));
+        // The root of the drive the working directory is on: "/", or e.g. "C:\\".
+        const QString top = root.left(root.indexOf(kSep) + 1);
+        QVERIFY(list.setDirectory(nat("/")));
+        QCOMPARE(list.directory(), top);
+        QCOMPARE(list.drive(), top);
+        QCOMPARE(entryTexts(list).first(), top);
         QCOMPARE(entryLevels(list).mid(1), QList<int>(list.count() - 1, 1));
     }
+
+    // A directory whose name is outside ASCII is listed, opened and answered
+    // under its own name, and one is made under the name typed.
+    void nonAsciiDirectories() {
+        const QString games = QStringLiteral("\u0418\u0433\u0440\u044b");    // Cyrillic
+        const QString made = QStringLiteral("Jogos \u00e9t\u00e9 \U0001F3AE"); // Latin-1 and outside the BMP
+        makeDirs(*temp / (games.toStdString() + "/inner"));
+        auto program = startIn(root);
+        TForm1& form1 = program->windows->form1;
+        TForm2& chooser = program->windows->form2;
+        auto* list = control<TDirectoryListBox>(chooser, "DirectoryListBox1");
+        program->dialogs.inputs = {made};
+        onNextModal([&](QWidget*) {
+            list->setFocus();
+            list->setCurrentItem(entry(*list, games));
+            QTest::keyClick(list, Qt::Key_Return);
+            QTest::mouseClick(control<QPushButton>(chooser, "Button3"), Qt::LeftButton);
+            control<QPushButton>(chooser, "Button1")->click();
+        });
+        QTest::mouseClick(control<QPushButton>(form1, "Button2"), Qt::LeftButton);
+
+        const QString opened = nat(root + "/" + games);
+        QCOMPARE(control<QLineEdit>(form1, "Edit2")->text(), opened);
+        QCOMPARE(qs(fs::currentDirectory()), opened);
+        QVERIFY(entry(*list, "inner"));
+        QVERIFY(entry(*list, made));
+        QVERIFY(fs::directoryExists((opened + kSep + made).toStdString()));
+        QCOMPARE(fs::listDirectory(opened.toStdString())->size(), std::size_t(2));
+    }
+
+#ifdef _WIN32
+    // The drive box lists the system's drives as GetLogicalDriveStringsW gives
+    // them ("C:\\", ...), starting on the working directory's drive.
+    void windowsDrives() {
+        wchar_t buffer[512] = {};
+        const DWORD n = ::GetLogicalDriveStringsW(DWORD(std::size(buffer) - 1), buffer);
+        QVERIFY(n > 0 && n < std::size(buffer));
+        QStringList expected;
+        for (const wchar_t* p = buffer; *p; p += std::wcslen(p) + 1) expected << QString::fromWCharArray(p);
+        auto program = startIn(root);
+        auto* drives = control<TDriveComboBox>(program->windows->form2, "DriveComboBox1");
+        auto* list = control<TDirectoryListBox>(program->windows->form2, "DirectoryListBox1");
+        QStringList listed;
+        for (int i = 0; i < drives->count(); ++i) listed << drives->itemText(i);
+        QCOMPARE(listed, expected);
+        QCOMPARE(drives->drive().compare(root.left(3), Qt::CaseInsensitive), 0);
+        QCOMPARE(list->item(0)->text(), drives->drive());
+    }
+
+    // Paths with '/' or '\\' reach the same directory; the chooser answers in
+    // Windows' form, '\\' between names and a drive's root with its '\\'.
+    void windowsBackslashPaths() {
+        auto program = startIn(root);
+        TForm1& form1 = program->windows->form1;
+        auto* list = control<TDirectoryListBox>(program->windows->form2, "DirectoryListBox1");
+        QString forward = root;
+        forward.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        QVERIFY(list->setDirectory(forward + "/a/x"));
+        QCOMPARE(list->directory(), root + "\\a\\x");
+        QVERIFY(list->setDirectory(root + "\\a\\x\\..\\..\\b\\"));
+        QCOMPARE(list->directory(), root + "\\b");
+        QCOMPARE(entryTexts(*list).first(), root.left(3));
+
+        const auto accept = [&](const char* button) {
+            onNextModal([](QWidget* modal) { control<QPushButton>(*modal, "Button1")->click(); });
+            QTest::mouseClick(control<QPushButton>(form1, button), Qt::LeftButton);
+        };
+        accept("Button2");
+        QCOMPARE(control<QLineEdit>(form1, "Edit2")->text(), root + "\\b");
+        QVERIFY(list->setDirectory(forward.left(2) + "/"));
+        accept("Button3");
+        QCOMPARE(control<QLineEdit>(form1, "Edit3")->text(), root.left(3));
+    }
+
+    // Directories with Windows' hidden attribute are left out, as those starting with a dot.
+    void windowsHiddenDirectories() {
+        makeDirs(*temp / "secret");
+        const std::wstring secret = win::apiPath(*temp / "secret");
+        QVERIFY(::SetFileAttributesW(secret.c_str(), FILE_ATTRIBUTE_HIDDEN));
+        if (!(::GetFileAttributesW(secret.c_str()) & FILE_ATTRIBUTE_HIDDEN)) QSKIP("this file system keeps no hidden attribute");
+        TDirectoryListBox list(nullptr);
+        QVERIFY(list.setDirectory(root));
+        const QStringList texts = entryTexts(list);
+        QCOMPARE(texts.mid(texts.size() - 2), (QStringList{"a", "b"}));
+    }
+#endif
 
     void driveOf_data() {
         QTest::addColumn<QString>("path");
@@ -255,7 +353,7 @@ private slots:
     void driveOf() {
         QFETCH(QString, path);
         QFETCH(QString, drive);
-        QCOMPARE(TDirectoryListBox::driveOf(path, {"/", "/mnt/usb", "/mnt/usb/inner"}), drive);
+        QCOMPARE(TDirectoryListBox::driveOf(nat(path), {nat("/"), nat("/mnt/usb"), nat("/mnt/usb/inner")}), nat(drive));
     }
 
     // Picking a drive moves the list to that drive's last directory, or its root.
@@ -264,9 +362,11 @@ private slots:
         TForm2& chooser = program->windows->form2;
         auto* drives = control<TDriveComboBox>(chooser, "DriveComboBox1");
         auto* list = control<TDirectoryListBox>(chooser, "DirectoryListBox1");
+#ifndef _WIN32
         QCOMPARE(drives->itemText(0), QStringLiteral("/"));
+#endif
         QCOMPARE(drives->drive(), list->drive());
-        QCOMPARE(list->directory(), root + "/a");
+        QCOMPARE(list->directory(), nat(root + "/a"));
         const QString home = drives->drive();
         QString other;
         for (int i = 0; i < drives->count() && other.isEmpty(); ++i)
@@ -280,8 +380,8 @@ private slots:
         QCOMPARE(list->directory(), other);
         QCOMPARE(qs(fs::currentDirectory()), other);
         drives->setDrive(home);
-        QCOMPARE(list->directory(), root + "/a");
-        QCOMPARE(qs(fs::currentDirectory()), root + "/a");
+        QCOMPARE(list->directory(), nat(root + "/a"));
+        QCOMPARE(qs(fs::currentDirectory()), nat(root + "/a"));
     }
 
     // A drive that cannot be entered (unmounted since, or refused) leaves the
@@ -292,14 +392,14 @@ private slots:
         auto* drives = control<TDriveComboBox>(chooser, "DriveComboBox1");
         auto* list = control<TDirectoryListBox>(chooser, "DirectoryListBox1");
         const QString home = drives->drive();
-        const QString gone = root + "/unmounted";
+        const QString gone = nat(root + "/unmounted");
         drives->addItem(gone);
 
         drives->setDrive(gone);
         QCOMPARE(list->drive(), home);
-        QCOMPARE(list->directory(), root + "/a");
+        QCOMPARE(list->directory(), nat(root + "/a"));
         QCOMPARE(drives->drive(), home);
-        QCOMPARE(qs(fs::currentDirectory()), root + "/a");
+        QCOMPARE(qs(fs::currentDirectory()), nat(root + "/a"));
     }
 
     void createDirectory_data() {

@@ -1,6 +1,7 @@
 // The four windows as laid out: captions, client sizes, frames, fonts, every
 // control's place, size and initial text, tab order and first focus.
 #include "ui_test_support.hpp"
+#include "window_sizes.hpp"
 
 #include "ui/directory_list_box.hpp"
 #include "ui/xp_group_box.hpp"
@@ -58,12 +59,20 @@ private slots:
         QTest::addColumn<QSize>("clientSize");
         QTest::addColumn<QString>("fontFamily");
         QTest::addColumn<int>("fontPixels");
+#ifdef _WIN32
+        // The system's MS Sans Serif, asked for by character height like every face.
+        const int sansSerifPixels = 11;
+#else
         // MS Sans Serif is a bitmap face whose 8-point strike is 13 pixels high.
         const int sansSerifPixels = QFile::exists(QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf")) ? 13 : 11;
-        QTest::newRow("main") << "Form1" << kCaption << QSize(433, 383) << "Tahoma" << 11;
-        QTest::newRow("chooser") << "Form2" << kCaption << QSize(362, 232) << "MS Sans Serif" << sansSerifPixels;
-        QTest::newRow("disclaimer") << "Form3" << kCaption << QSize(356, 153) << "Tahoma" << 11;
-        QTest::newRow("console") << "Form4" << kCaption + " - DEBUG" << QSize(601, 289) << "Tahoma" << 11;
+#endif
+        const QString captions[] = {kCaption, kCaption, kCaption, kCaption + " - DEBUG"};
+        const QString families[] = {"Tahoma", "MS Sans Serif", "Tahoma", "Tahoma"};
+        const int pixels[] = {11, sansSerifPixels, 11, 11};
+        for (int i = 0; i < 4; ++i) {
+            const WindowSize& size = kWindowSizes[i];
+            QTest::newRow(size.row) << size.window << captions[i] << size.clientSize << families[i] << pixels[i];
+        }
     }
     void windowFrame() {
         QFETCH(QString, window);
@@ -153,6 +162,16 @@ private slots:
         QCOMPARE(w->geometry(), geometry);
         QCOMPARE(shownText(w), text);
         if (name.startsWith(QLatin1String("XPGroupBox"))) QVERIFY(qobject_cast<TXPGroupBox*>(w));
+    }
+
+    // Texts are whole in the faces the windows use: no label, button or caption cut at its edge.
+    void textsFit_data() {
+        QTest::addColumn<QString>("window");
+        for (const WindowSize& size : kWindowSizes) QTest::newRow(size.row) << size.window;
+    }
+    void textsFit() {
+        QFETCH(QString, window);
+        QCOMPARE(cutTexts(*this->window(window)).join(QStringLiteral("; ")), QString());
     }
 
     void labelSettings_data() {

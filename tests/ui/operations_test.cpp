@@ -11,6 +11,10 @@
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
+#ifdef _WIN32
+#include "host/text_windows.hpp"
+#endif
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -186,6 +190,38 @@ private slots:
         QCOMPARE(enabledStates(form1()), QStringLiteral("1111111111"));
     }
 
+    // Folders and images with names outside ASCII, typed as the user would:
+    // the build writes the image there and the extraction fills the folder.
+    void nonAsciiFolders_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("Latin-1") << QStringLiteral("Jogos \u00e9t\u00e9");
+        QTest::newRow("Cyrillic") << QStringLiteral("\u0418\u0433\u0440\u044b");
+        QTest::newRow("outside the BMP") << QStringLiteral("Games \U0001F3AE");
+    }
+    void nonAsciiFolders() {
+        QFETCH(QString, folder);
+        const std::string place = *temp / folder.toStdString();
+        diskorra::test::makeDirs(place + "/content");
+        diskorra::test::writeTree(place + "/content", contentTree());
+        diskorra::test::makeDirs(place + "/target");
+        const QString image = qs(place) + QLatin1Char(fs::separator()) + folder + QStringLiteral(".iso");
+
+        edit("Edit3")->setText(qs(*temp / folder.toStdString() + "/content"));
+        edit("Edit4")->setText(image);
+        QVERIFY(run("Button6"));
+        edit("Edit1")->setText(image);
+        edit("Edit2")->setText(qs(*temp / folder.toStdString() + "/target"));
+        QVERIFY(run("Button5"));
+
+        QCOMPARE(program->dialogs.messages().size(), 2);
+        QCOMPARE(program->dialogs.messages()[0].text, kCreated);
+        QCOMPARE(program->dialogs.messages()[1].text, kExtracted);
+        QVERIFY(fs::fileExists(image.toStdString()));
+        QVERIFY(diskorra::test::readTree(place + "/target") == diskorra::test::normalised(contentTree()));
+        // Nothing landed under another spelling of the names.
+        QCOMPARE(fs::listDirectory(temp->path())->size(), std::size_t(1));
+    }
+
     // A split set kept only as its parts is named by NAME.iso, as on the command line.
     void extractSplitSetByItsName() {
         const auto image = diskorra::test::makeImage(contentTree());
@@ -340,6 +376,54 @@ private slots:
         QCOMPARE(bar()->value(), 0);
         QCOMPARE(enabledStates(form1()), QStringLiteral("1111111111"));
     }
+
+#ifdef _WIN32
+    // An image another program holds (opened without sharing, as Windows
+    // programs do) is refused, saying so, and nothing is extracted.
+    void windowsHeldImage() {
+        const QString image = makeImage();
+        diskorra::test::makeDirs(*temp / "target");
+        win::Handle held(::CreateFileW(win::apiPath(image.toStdString()).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        QVERIFY(held.valid());
+        edit("Edit1")->setText(image);
+        edit("Edit2")->setText(qs(*temp / "target"));
+        QVERIFY(run("Button5"));
+        QCOMPARE(program->dialogs.messages().size(), 1);
+        const QString expected = "Cannot open file " + image + ": it is in use";
+        QCOMPARE(program->dialogs.messages()[0].text, expected);
+        QCOMPARE(program->dialogs.messages()[0].caption, QStringLiteral("DISKORRA"));
+        QCOMPARE(label("Label7"), kNotExtracted);
+        QVERIFY(fs::listDirectory(*temp / "target")->empty());
+        QCOMPARE(enabledStates(form1()), QStringLiteral("1111111111"));
+    }
+
+    // The image's read-only bit is on the extracted file, and a second
+    // extraction from the window replaces it.
+    void windowsReadOnlyAfterExtraction() {
+        using diskorra::test::dirNode;
+        using diskorra::test::fileNode;
+        constexpr std::uint8_t kReadOnly = 0x01, kArchive = 0x20;
+        diskorra::test::makeImage({fileNode("locked.txt", "kept", kReadOnly | kArchive),
+                                   dirNode("sub", {fileNode("plain.txt", "plain")})})
+            .writeTo(*temp / "ro.iso");
+        diskorra::test::makeDirs(*temp / "target");
+        edit("Edit1")->setText(qs(*temp / "ro.iso"));
+        edit("Edit2")->setText(qs(*temp / "target"));
+        program->dialogs.answers = {true}; // the second run: yes, replace the files
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(run("Button5"));
+            const DWORD locked = ::GetFileAttributesW(win::apiPath(*temp / "target/locked.txt").c_str());
+            const DWORD plain = ::GetFileAttributesW(win::apiPath(*temp / "target/sub/plain.txt").c_str());
+            QVERIFY(locked != INVALID_FILE_ATTRIBUTES && plain != INVALID_FILE_ATTRIBUTES);
+            QVERIFY(locked & FILE_ATTRIBUTE_READONLY);
+            QVERIFY(!(plain & FILE_ATTRIBUTE_READONLY));
+            QCOMPARE(diskorra::test::readFile(*temp / "target/locked.txt"), std::string("kept"));
+        }
+        QCOMPARE(program->dialogs.messages().size(), 2);
+        QCOMPARE(program->dialogs.messages()[1].text, kExtracted);
+    }
+#endif
 
     void consoleTrace_data() {
         QTest::addColumn<bool>("consoleShown");

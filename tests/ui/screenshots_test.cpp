@@ -1,11 +1,18 @@
-// Renders each of the four windows to a PNG under the build's screenshots/
-// folder on every run, for comparing by eye with the laid-out windows.
+// Captures each of the four windows to a PNG under the build's screenshots/
+// folder on every run, for comparing by eye with the laid-out windows. On a
+// real display (Qt's windows platform under Wine, with an X server) the capture
+// is the window's client area as the screen shows it, which must have the
+// laid-out client size and hold every text whole.
 #include "ui_test_support.hpp"
+#include "window_sizes.hpp"
 
 #include "ui/xp_group_box.hpp"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 
 using namespace diskorra::ui;
@@ -15,17 +22,19 @@ class ScreenshotsTest : public QObject {
     Q_OBJECT
 private slots:
     void windows_data() {
+        QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("file");
+        QTest::addColumn<QSize>("clientSize");
         QTest::addColumn<bool>("themed");
-        QTest::newRow("main") << "form1_main.png" << true;
-        QTest::newRow("chooser") << "form2_dir_select.png" << true;
-        QTest::newRow("disclaimer") << "form3_disclaimer.png" << true;
-        QTest::newRow("console") << "form4_debug.png" << true;
+        for (const WindowSize& size : kWindowSizes)
+            QTest::newRow(size.row) << size.window << size.screenshot << size.clientSize << true;
         // The group boxes as drawn where the XP style cannot apply.
-        QTest::newRow("main, plain groups") << "form1_main_plain.png" << false;
+        QTest::newRow("main, plain groups") << "Form1" << "form1_main_plain.png" << kWindowSizes[0].clientSize << false;
     }
     void windows() {
+        QFETCH(QString, window);
         QFETCH(QString, file);
+        QFETCH(QSize, clientSize);
         QFETCH(bool, themed);
         TXPGroupBox::setThemesEnabled(themed);
         TestProgram program({QStringLiteral("--debug")});
@@ -33,18 +42,34 @@ private slots:
         QVERIFY(program.showMainWindow());
         w.form1.debugLog("==> processRoot: Entry @ 540672");
         QWidget* shot = &w.form1;
-        if (file.startsWith("form2")) shot = &w.form2;
-        if (file.startsWith("form3")) shot = &w.form3;
-        if (file.startsWith("form4")) shot = &w.form4;
+        if (window == "Form2") shot = &w.form2;
+        if (window == "Form3") shot = &w.form3;
+        if (window == "Form4") shot = &w.form4;
         shot->show();
+        const bool onScreen = QGuiApplication::platformName() != QLatin1String("offscreen");
+        if (onScreen) shot->raise();
         QVERIFY(QTest::qWaitForWindowExposed(shot));
 
         const QString dir = QStringLiteral(DISKORRA_SCREENSHOT_DIR);
         QVERIFY(QDir().mkpath(dir));
         const QString path = dir + "/" + file;
-        QVERIFY(shot->grab().save(path));
+        QPixmap captured;
+        if (onScreen) {
+            // The window on the screen: let it finish painting, then take its client area from there.
+            QTest::qWait(300);
+            captured = shot->screen()->grabWindow(shot->winId());
+        } else {
+            captured = shot->grab();
+        }
+        QVERIFY(captured.save(path));
         const QImage saved(path);
-        QCOMPARE(saved.size(), shot->size() * shot->devicePixelRatio());
+        QCOMPARE(saved.size(), clientSize * shot->devicePixelRatio());
+        if (onScreen && (window == "Form1" || window == "Form2")) {
+            // Known fault: Windows' own text widths (GDI, here Wine's Tahoma and MS Sans Serif
+            // with whole-pixel advances) are wider than the faces' own, and cut labels sized to their text.
+            QEXPECT_FAIL("", "GDI's whole-pixel text widths cut the ends of labels sized to their text", Continue);
+        }
+        QCOMPARE(cutTexts(*shot).join(QStringLiteral("; ")), QString());
         TXPGroupBox::setThemesEnabled(true);
     }
 };

@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -41,6 +44,29 @@ bool TestProgram::showMainWindow() {
 
 bool waitForRunEnd(TForm1& form1) {
     return QTest::qWaitFor([&] { return !form1.operationRunning(); }, 60000);
+}
+
+QStringList cutTexts(QWidget& window) {
+    // What a button's frame and a group's caption inset take from their width.
+    constexpr int kButtonFrame = 4;
+    constexpr int kCaptionInset = 6 + 2 * 2;
+    QStringList cut;
+    // "name: text (needs N, has M)"
+    const auto note = [&cut](const QWidget* control, const QString& text, qreal needs, int has) {
+        if (needs > has) cut << QStringLiteral("%1: %2 (needs %3, has %4)").arg(control->objectName(), text).arg(needs).arg(has);
+    };
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        const QString text = label->text();
+        if (label->wordWrap())
+            note(label, text.left(20), label->heightForWidth(label->width()), label->height());
+        else
+            note(label, text, QFontMetricsF(label->font()).tightBoundingRect(text.trimmed()).right(), label->width());
+    }
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        note(button, button->text(), QFontMetricsF(button->font()).horizontalAdvance(button->text()), button->width() - kButtonFrame);
+    for (QGroupBox* group : window.findChildren<QGroupBox*>())
+        note(group, group->title(), QFontMetricsF(group->font()).horizontalAdvance(group->title()), group->width() - kCaptionInset);
+    return cut;
 }
 
 WorkingDirectoryGuard::WorkingDirectoryGuard() : saved_(fs::currentDirectory()) {}

@@ -42,6 +42,11 @@ T* control(QWidget& window, const QString& name) {
     return found;
 }
 
+// The controls of window whose text its font does not fit: a one-line label's
+// text (its ink; a trailing space aside), a word-wrapped label's lines, a
+// button's text or a group's caption cut at the control's edge. Each as "name: text".
+QStringList cutTexts(QWidget& window);
+
 // Restores the working directory on scope exit; the directory chooser moves it.
 class WorkingDirectoryGuard {
 public:
