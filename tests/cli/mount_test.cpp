@@ -1,6 +1,7 @@
 // mount: where FUSE can be used, the real program mounting images of each kind.
 #include "cli_run.hpp"
 #include "support/image_kinds.hpp"
+#include "support/mount_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +21,6 @@ namespace diskorra::test {
 namespace {
 
 #ifdef DISKORRA_TEST_FUSE
-
-std::string pattern(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 + i / 509);
-    return bytes;
-}
-
-const std::string& largeData() {
-    static const std::string data = pattern(3 * 1024 * 1024 + 777);
-    return data;
-}
-
-std::vector<Node> mountTree() {
-    return {
-        fileNode("default.xbe", pattern(5000)),
-        dirNode("Media", {fileNode("readme.txt", "hello"), dirNode("empty", {}), fileNode("large.bin", largeData())}),
-        fileNode("zero.dat", ""),
-        fileNode("caf\xE9.txt", "accent"),
-    };
-}
 
 TEST(Mount, ACorruptImageFailsBeforeMountingAsListDoes) {
     TempDir temp;
@@ -118,11 +99,11 @@ TEST(Mount, ShowsTheTreeOfEveryKindReadOnly) {
         ASSERT_GE(fd, 0) << kind.name;
         std::string got(4099, '\0');
         EXPECT_EQ(::pread(fd, got.data(), got.size(), 1'234'567), ssize_t(got.size())) << kind.name;
-        EXPECT_EQ(got, largeData().substr(1'234'567, 4099)) << kind.name;
+        EXPECT_EQ(got, mountLargeData().substr(1'234'567, 4099)) << kind.name;
         ::close(fd);
         struct stat st{};
         ASSERT_EQ(::stat((dir + "/Media/large.bin").c_str(), &st), 0);
-        EXPECT_EQ(st.st_size, off_t(largeData().size()));
+        EXPECT_EQ(st.st_size, off_t(mountLargeData().size()));
         EXPECT_EQ(st.st_mtime, 1'078'144'205);
         EXPECT_EQ(::open((dir + "/zero.dat").c_str(), O_WRONLY), -1);
         EXPECT_EQ(::mkdir((dir + "/new").c_str(), 0755), -1);

@@ -5,31 +5,12 @@
 #include "image/open_image.hpp"
 #include "support/cancelling_sink.hpp"
 #include "support/image_kinds.hpp"
+#include "support/mount_fixture.hpp"
 
 #include <gtest/gtest.h>
 
 namespace diskorra::test {
 namespace {
-
-std::string pattern(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 + i / 509);
-    return bytes;
-}
-
-const std::string& largeData() {
-    static const std::string data = pattern(3 * 1024 * 1024 + 777);
-    return data;
-}
-
-std::vector<Node> mountTree() {
-    return {
-        fileNode("default.xbe", pattern(5000)),
-        dirNode("Media", {fileNode("readme.txt", "hello"), dirNode("empty", {}), fileNode("large.bin", largeData())}),
-        fileNode("zero.dat", ""),
-        fileNode("caf\xE9.txt", "accent"),
-    };
-}
 
 TEST(MountTree, FindsEveryNodeByItsPath) {
     MadeImage made = makeImage(mountTree(), Layout::Tree);
@@ -48,7 +29,7 @@ TEST(MountTree, FindsEveryNodeByItsPath) {
         {"", true, true, 0},
         {"/Media", true, true, 0},
         {"/Media/", true, true, 0},
-        {"/Media/large.bin", true, false, largeData().size()},
+        {"/Media/large.bin", true, false, mountLargeData().size()},
         {"/caf\xC3\xA9.txt", true, false, 6},
         {"/zero.dat", true, false, 0},
         {"/media", false, false, 0}, // names are shown as stored, and looked up as shown
@@ -76,12 +57,12 @@ TEST(MountTree, ReadsAtAnyOffsetAcrossBlocksOfEveryKind) {
         ASSERT_NE(large, nullptr);
         // Blocks of an odd size, and few of them, so reads straddle blocks and the cache evicts.
         CachedReader reader(*image.opened().stream, 3001, 4);
-        const std::uint64_t offsets[] = {0, 1, 3000, 3001, 2'000'001, largeData().size() - 10, largeData().size()};
+        const std::uint64_t offsets[] = {0, 1, 3000, 3001, 2'000'001, mountLargeData().size() - 10, mountLargeData().size()};
         for (std::uint64_t offset : offsets) {
             std::string got(20'000, '\0');
             std::size_t n = reader.read(*large, offset, got.data(), got.size());
             got.resize(n);
-            EXPECT_EQ(got, largeData().substr(offset, 20'000)) << kind.name << " at " << offset;
+            EXPECT_EQ(got, mountLargeData().substr(offset, 20'000)) << kind.name << " at " << offset;
         }
     }
 }
@@ -104,7 +85,7 @@ TEST(MountTree, ACachedBlockIsNotReadAgain) {
     reader.read(*large, 200'000, &byte, 1); // a third block: the first is evicted
     reader.read(*large, 100, &byte, 1);
     EXPECT_EQ(reader.blockReads(), afterFirst + 3);
-    EXPECT_EQ(byte, largeData()[100]);
+    EXPECT_EQ(byte, mountLargeData()[100]);
 }
 
 // The tree is read before anything is mounted: a stop asked at any of the
