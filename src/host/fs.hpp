@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,19 @@ std::vector<std::string> mountPoints();
 // name with its letters (ASCII and Latin-1) in one case, to compare names
 // the way a file system that ignores case does.
 std::string foldedName(const std::string& name);
+
+// The names written into one directory of a file system that ignores case:
+// refuse() throws ImageError when name is a second spelling of one written
+// before (dir names the directory in the message). Does nothing where the
+// file system keeps case apart.
+class FoldedNames {
+public:
+    bool foldsCase = false;
+    void refuse(const std::string& name, const std::string& dir);
+
+private:
+    std::map<std::string, std::string> written_; // folded name -> name written
+};
 
 // Last component of a path, ignoring trailing separators; a root ("/", "C:\\") is its own.
 std::string baseName(const std::string& path);

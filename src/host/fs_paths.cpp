@@ -2,6 +2,7 @@
 // knows each host's separators and roots (drive letters, UNC shares).
 #include "host/fs.hpp"
 #include "host/utf8_path.hpp"
+#include "image/image_error.hpp"
 
 namespace diskorra::fs {
 namespace {
@@ -75,6 +76,14 @@ std::string foldedName(const std::string& name) {
         }
     }
     return folded;
+}
+
+void FoldedNames::refuse(const std::string& name, const std::string& dir) {
+    if (!foldsCase) return;
+    const auto [at, added] = written_.emplace(foldedName(name), name);
+    if (!added && at->second != name)
+        throw ImageError("Cannot extract both \"" + at->second + "\" and \"" + name + "\" into " + dir +
+                         ": they are the same file here");
 }
 
 std::string stripExtension(const std::string& name) {

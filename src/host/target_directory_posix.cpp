@@ -23,18 +23,9 @@ struct TargetDirectory::State {
     // second name landing on the same directory or file.
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> written; // (device, inode) -> name
     std::shared_ptr<const std::vector<fs::FileId>> keptOff; // files no name here may replace
-    bool foldsCase = false;                                 // the file system takes A and a as one name
-    std::map<std::string, std::string> folded;              // folded name -> name written, where it folds
-
     // Where the file system folds case, a second spelling of a name written
     // here is the same file, whatever inode numbers it reports.
-    void refuseFolded(const std::string& name) {
-        if (!foldsCase) return;
-        const auto [at, added] = folded.emplace(fs::foldedName(name), name);
-        if (!added && at->second != name)
-            throw ImageError("Cannot extract both \"" + at->second + "\" and \"" + name + "\" into " + path +
-                             ": they are the same file here");
-    }
+    fs::FoldedNames folded;
 
     // Throws when name is one of the files kept off.
     void refuseKeptOff(const std::string& name) const {
@@ -96,7 +87,7 @@ TargetDirectory::TargetDirectory(const std::string& path, std::optional<bool> fo
     state_->path = path;
     state_->fd.reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (state_->fd.get() < 0) throw ImageError("Cannot open directory " + path, std::strerror(errno));
-    state_->foldsCase = foldsCase ? *foldsCase : probeFoldsCase(state_->fd.get());
+    state_->folded.foldsCase = foldsCase ? *foldsCase : probeFoldsCase(state_->fd.get());
 }
 
 TargetDirectory::~TargetDirectory() = default;
@@ -110,9 +101,9 @@ TargetDirectory TargetDirectory::enter(const std::string& name) {
     auto child = std::make_unique<State>();
     child->path = fs::joinPath(state_->path, name);
     child->keptOff = state_->keptOff;
-    child->foldsCase = state_->foldsCase;
+    child->folded.foldsCase = state_->folded.foldsCase;
     const std::string failure = "Cannot create directory " + child->path;
-    state_->refuseFolded(name);
+    state_->folded.refuse(name, state_->path);
     if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) throw ImageError(failure, std::strerror(errno));
     child->fd.reset(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (child->fd.get() < 0) {
@@ -138,7 +129,7 @@ void TargetDirectory::keepOff(std::vector<fs::FileId> files) {
 std::unique_ptr<Stream> TargetDirectory::createFile(const std::string& name, std::uint8_t attributes) {
     const std::string path = fs::joinPath(state_->path, name);
     state_->refuseKeptOff(name);
-    state_->refuseFolded(name);
+    state_->folded.refuse(name, state_->path);
     posix::Descriptor dir(::dup(state_->fd.get()));
     if (dir.get() < 0) throw ImageError("Cannot create file " + path, std::strerror(errno));
     posix::ReplaceOptions options;

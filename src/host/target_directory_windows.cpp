@@ -39,16 +39,7 @@ struct TargetDirectory::State {
     // second name landing on the same directory or file.
     std::map<Id, std::string> written;
     std::shared_ptr<const std::vector<fs::FileId>> keptOff; // files no name here may replace
-    bool foldsCase = true;                                  // as Windows directories do, unless told otherwise
-    std::map<std::string, std::string> folded;              // folded name -> name written, where it folds
-
-    void refuseFolded(const std::string& name) {
-        if (!foldsCase) return;
-        const auto [at, added] = folded.emplace(fs::foldedName(name), name);
-        if (!added && at->second != name)
-            throw ImageError("Cannot extract both \"" + at->second + "\" and \"" + name + "\" into " + path +
-                             ": they are the same file here");
-    }
+    fs::FoldedNames folded; // folds unless told otherwise, as Windows directories do (set when opened)
 
     // Throws when the file at target (name here) is one of the files kept off.
     void refuseKeptOff(const std::wstring& target, const std::string& name) const {
@@ -79,7 +70,7 @@ TargetDirectory::TargetDirectory(std::unique_ptr<State> state) : state_(std::mov
 TargetDirectory::TargetDirectory(const std::string& path, std::optional<bool> foldsCase)
     : state_(std::make_unique<State>()) {
     state_->path = path;
-    state_->foldsCase = foldsCase.value_or(true);
+    state_->folded.foldsCase = foldsCase.value_or(true);
     state_->api = win::apiPath(path);
     state_->handle = openDirectory(state_->api, 0);
     if (!state_->handle.valid()) throw ImageError("Cannot open directory " + path, win::errorText(::GetLastError()));
@@ -95,9 +86,9 @@ TargetDirectory TargetDirectory::enter(const std::string& name) {
     auto child = std::make_unique<State>();
     child->path = fs::joinPath(state_->path, name);
     child->keptOff = state_->keptOff;
-    child->foldsCase = state_->foldsCase;
+    child->folded.foldsCase = state_->folded.foldsCase;
     const std::string failure = "Cannot create directory " + child->path;
-    state_->refuseFolded(name);
+    state_->folded.refuse(name, state_->path);
     const auto wideName = win::wideFromUtf8(name);
     if (!wideName) throw ImageError(failure, "the name is not valid UTF-8");
     child->api = state_->api + (state_->api.ends_with(L'\\') ? L"" : L"\\") + *wideName;
@@ -140,7 +131,7 @@ std::unique_ptr<Stream> TargetDirectory::createFile(const std::string& name, std
     options.attributes = attributes;
     const std::wstring target = state_->api + (state_->api.ends_with(L'\\') ? L"" : L"\\") + *wideName;
     state_->refuseKeptOff(target, name);
-    state_->refuseFolded(name);
+    state_->folded.refuse(name, state_->path);
     options.beforeMove = [state = state_.get(), name, target](HANDLE file) {
         state->refuseKeptOff(target, name);
         win::Handle old(::CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
