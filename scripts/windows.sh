@@ -103,14 +103,20 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # Fonts as a Windows has them: Debian's Wine loads no face of its own (Tahoma,
 # MS Sans Serif) until they are in the prefix's Fonts folder, where they are
-# copied once. The window tests on Qt's offscreen platform read their fonts from
-# the folder QT_QPA_FONTDIR names, which Wine does not pass on from the caller
-# (it drops every QT_* variable): the prefix's own environment names Wine's.
-if [ ! -f "$WINEPREFIX/.diskorra-fonts" ]; then
+# copied once, and Tahoma is listed among the system's fonts with its file, as
+# Windows lists it (Qt's FreeType text engine finds a face's file there). The
+# window tests on Qt's offscreen platform read their fonts from the folder
+# QT_QPA_FONTDIR names, which Wine does not pass on from the caller (it drops
+# every QT_* variable): the prefix's own environment names Wine's.
+fonts_version=2
+if [ "$(cat "$WINEPREFIX/.diskorra-fonts" 2>/dev/null)" != "$fonts_version" ]; then
   cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
   "$wine_bin" reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d 'Z:\usr\share\wine\fonts' /f >/dev/null 2>&1
+  fonts_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
+  "$wine_bin" reg add "$fonts_key" /v 'Tahoma (TrueType)' /d tahoma.ttf /f >/dev/null 2>&1
+  "$wine_bin" reg add "$fonts_key" /v 'Tahoma Bold (TrueType)' /d tahomabd.ttf /f >/dev/null 2>&1
   "$wineserver_bin" -w
-  touch "$WINEPREFIX/.diskorra-fonts"
+  echo "$fonts_version" >"$WINEPREFIX/.diskorra-fonts"
 fi
 "$wineserver_bin" -p
 trap '"$wineserver_bin" -k || true; kill "$xvfb_pid" 2>/dev/null || true' EXIT
@@ -132,7 +138,8 @@ cd "$dir"
 # tests it ran are counted at the end.
 ctest --output-on-failure -j "$jobs" -LE 'posix|large' -V | tee "$dir/ctest.log"
 awk '/\[  PASSED  \] [0-9]+ tests?\./ { for (i = 1; i <= NF; i++) if ($i == "PASSED") n += $(i + 2) }
-     END { printf "GoogleTest under Wine: %d tests passed\n", n }' "$dir/ctest.log"
+     /^[0-9]+: # pass [0-9]+$/ { q += $NF }
+     END { printf "GoogleTest under Wine: %d tests passed; window tests (QtTest): %d functions and rows passed\n", n, q }' "$dir/ctest.log"
 
 # One download for Windows users: the programs, the README and the licence.
 "$DISKORRA_ROOT/scripts/windows_zip.sh" "$dir"

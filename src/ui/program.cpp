@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     using namespace diskorra::ui;
     // Only the first argument as typed counts, so it is taken before Qt removes its own options.
     const QStringList arguments = commandLineArguments(argc, argv);
+    chooseTextEngine();
     QApplication app(argc, argv);
     // The title is also the caption of the report of a failed operation.
     QApplication::setApplicationName(kApplicationTitle);

@@ -3,8 +3,11 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QRawFont>
+#include <QtGlobal>
 
 #include <initializer_list>
+#include <utility>
 
 namespace diskorra::ui {
 
@@ -12,14 +15,9 @@ namespace {
 
 // 8 points at 96 dpi; pixels keep the laid-out sizes whatever the screen reports.
 constexpr int kEightPointPixels = 11;
-#ifdef _WIN32
-// The system's MS Sans Serif is asked for by character height, as for every face: 8 points is 11 pixels.
-constexpr int kSansSerifEightPointStrike = kEightPointPixels;
-#else
-// The MS Sans Serif loaded below is a face of bitmap strikes, asked for by
-// strike height: its 8-point strike is the one 13 pixels high.
+// MS Sans Serif is a face of bitmap strikes, asked for by strike height: its
+// 8-point strike is the one 13 pixels high.
 constexpr int kSansSerifEightPointStrike = 13;
-#endif
 
 // The first of families that is installed, at the given pixel size; else the system's face of that kind.
 QFont face(std::initializer_list<const char*> families, QFontDatabase::SystemFont fallback, int pixels = kEightPointPixels) {
@@ -33,14 +31,26 @@ QFont face(std::initializer_list<const char*> families, QFontDatabase::SystemFon
         }
     }
 #ifdef _WIN32
-    // Glyphs at the face's own widths, as the windows were laid out, wherever
-    // FreeType draws them (as on Linux); GDI's engine keeps its whole-pixel widths.
+    // Glyphs at the face's own widths, as the windows were laid out and as on Linux.
     font.setHintingPreference(QFont::PreferNoHinting);
 #endif
     return font;
 }
 
+// A face the system lists may still be one the text engine cannot read (FreeType
+// and Windows' bitmap .fon files): its text would then come from some fallback face.
+bool drawsLatinItself(const QFont& font) {
+    const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Latin);
+    return raw.isValid() && raw.familyName() == font.family() && raw.supportsCharacter(QLatin1Char('A'));
+}
+
 } // namespace
+
+void chooseTextEngine() {
+#ifdef _WIN32
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+#endif
+}
 
 void loadProgramFonts() {
 #ifndef _WIN32
@@ -57,9 +67,15 @@ void loadProgramFonts() {
 
 QFont tahoma8() { return face({"Tahoma"}, QFontDatabase::GeneralFont); }
 QFont msSansSerif8() {
-    return QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif"))
-               ? face({"MS Sans Serif"}, QFontDatabase::GeneralFont, kSansSerifEightPointStrike)
-               : tahoma8();
+    // Windows' own MS Sans Serif is a .fon file, which FreeType may not read;
+    // Microsoft Sans Serif is its outline twin, with the same widths at 8 points.
+    for (const auto& [family, pixels] :
+         {std::pair{"MS Sans Serif", kSansSerifEightPointStrike}, std::pair{"Microsoft Sans Serif", kEightPointPixels}}) {
+        if (!QFontDatabase::hasFamily(QLatin1String(family))) continue;
+        const QFont font = face({family}, QFontDatabase::GeneralFont, pixels);
+        if (drawsLatinItself(font)) return font;
+    }
+    return tahoma8();
 }
 // DejaVu Sans Mono comes with the Linux set-up; the system's fixed face may not report a fixed pitch.
 QFont lucidaConsole8() { return face({"Lucida Console", "DejaVu Sans Mono"}, QFontDatabase::FixedFont); }

@@ -5,6 +5,12 @@
 
 namespace diskorra::ui {
 
+// Called before the application is made. On Windows the windows platform then
+// draws text with FreeType at the faces' own widths, as on Linux, instead of
+// GDI's whole-pixel widths, which are wider than the labels laid out for the
+// text; a platform named in QT_QPA_PLATFORM or by -platform still wins.
+void chooseTextEngine();
+
 // Registers the metric-compatible Tahoma and MS Sans Serif faces when they are
 // installed (not on Windows, which has the faces themselves).
 void loadProgramFonts();

@@ -59,13 +59,8 @@ private slots:
         QTest::addColumn<QSize>("clientSize");
         QTest::addColumn<QString>("fontFamily");
         QTest::addColumn<int>("fontPixels");
-#ifdef _WIN32
-        // The system's MS Sans Serif, asked for by character height like every face.
-        const int sansSerifPixels = 11;
-#else
         // MS Sans Serif is a bitmap face whose 8-point strike is 13 pixels high.
         const int sansSerifPixels = QFile::exists(QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf")) ? 13 : 11;
-#endif
         const QString captions[] = {kCaption, kCaption, kCaption, kCaption + " - DEBUG"};
         const QString families[] = {"Tahoma", "MS Sans Serif", "Tahoma", "Tahoma"};
         const int pixels[] = {11, sansSerifPixels, 11, 11};

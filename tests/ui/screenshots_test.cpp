@@ -6,8 +6,10 @@
 #include "ui_test_support.hpp"
 #include "window_sizes.hpp"
 
+#include "ui/ui_fonts.hpp"
 #include "ui/xp_group_box.hpp"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -64,15 +66,16 @@ private slots:
         QVERIFY(captured.save(path));
         const QImage saved(path);
         QCOMPARE(saved.size(), clientSize * shot->devicePixelRatio());
-        if (onScreen && (window == "Form1" || window == "Form2")) {
-            // Known fault: Windows' own text widths (GDI, here Wine's Tahoma and MS Sans Serif
-            // with whole-pixel advances) are wider than the faces' own, and cut labels sized to their text.
-            QEXPECT_FAIL("", "GDI's whole-pixel text widths cut the ends of labels sized to their text", Continue);
-        }
         QCOMPARE(cutTexts(*shot).join(QStringLiteral("; ")), QString());
         TXPGroupBox::setThemesEnabled(true);
     }
 };
 
-QTEST_MAIN(ScreenshotsTest)
+// The program's own start: on Windows its windows platform and text engine, as diskorra.exe has them.
+int main(int argc, char** argv) {
+    diskorra::ui::chooseTextEngine();
+    QApplication app(argc, argv);
+    ScreenshotsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "screenshots_test.moc"
