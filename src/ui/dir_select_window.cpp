@@ -58,6 +58,7 @@ void TForm2::Button2Click() {
 }
 
 void TForm2::DriveComboBox1Change() {
+    if (DriveComboBox1->currentIndex() < 0) return; // emptied for a drive it does not list
     // A drive that cannot be entered leaves the list where it was, so the box goes back to the list's drive.
     if (!DirectoryListBox1->setDrive(DriveComboBox1->drive())) DriveComboBox1->setDrive(DirectoryListBox1->drive());
 }

@@ -69,6 +69,19 @@ bool hidden(const QString& path, const std::string& name) {
 #endif
 }
 
+// A path's own root: "/", or on Windows "C:\\", or a network share ("\\\\server\\share").
+QString rootOf(const QString& path) {
+#ifdef _WIN32
+    const QString network(2, kSeparator);
+    if (path.startsWith(network)) {
+        const qsizetype server = path.indexOf(kSeparator, network.size());
+        const qsizetype share = server < 0 ? -1 : path.indexOf(kSeparator, server + 1);
+        return share < 0 ? path : path.left(share);
+    }
+#endif
+    return path.left(path.indexOf(kSeparator) + 1);
+}
+
 } // namespace
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
@@ -82,8 +95,8 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
 }
 
 QString TDirectoryListBox::driveOf(const QString& path, const QStringList& drives) {
-    // Without a drive that holds it, the path's own root: "/", or "C:\\" on Windows.
-    QString best = path.left(path.indexOf(kSeparator) + 1);
+    // Without a drive that holds it, the path's own root.
+    QString best = rootOf(path);
     for (const QString& drive : drives)
         if (holds(drive, path) && drive.size() > best.size()) best = drive;
     return best;

@@ -13,8 +13,8 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
 }
 
 void TDriveComboBox::setDrive(const QString& drive) {
-    const int index = findText(drive);
-    if (index >= 0) setCurrentIndex(index);
+    // A drive the box does not list (a network share) leaves it empty rather than naming another.
+    setCurrentIndex(findText(drive));
 }
 
 } // namespace diskorra::ui

@@ -349,6 +349,12 @@ private slots:
         QTest::newRow("under mount point") << "/mnt/usb/games" << "/mnt/usb";
         QTest::newRow("name sharing a prefix") << "/mnt/usbkey" << "/";
         QTest::newRow("nested mount") << "/mnt/usb/inner/x" << "/mnt/usb/inner";
+#ifdef _WIN32
+        // A network share is the root of the paths under it.
+        QTest::newRow("network share") << "//nas/games" << "//nas/games";
+        QTest::newRow("under a network share") << "//nas/games/halo/disc1" << "//nas/games";
+        QTest::newRow("network server alone") << "//nas" << "//nas";
+#endif
     }
     void driveOf() {
         QFETCH(QString, path);
@@ -400,6 +406,23 @@ private slots:
         QCOMPARE(list->directory(), nat(root + "/a"));
         QCOMPARE(drives->drive(), home);
         QCOMPARE(qs(fs::currentDirectory()), nat(root + "/a"));
+    }
+
+    // The list on a drive the box does not list (a network share on Windows)
+    // empties the box, which then names no drive and moves nothing.
+    void driveTheBoxDoesNotList() {
+        auto program = startIn(root + "/a");
+        TForm2& chooser = program->windows->form2;
+        auto* drives = control<TDriveComboBox>(chooser, "DriveComboBox1");
+        auto* list = control<TDirectoryListBox>(chooser, "DirectoryListBox1");
+        const QString home = list->drive();
+        drives->setDrive(nat("//nas/games"));
+        QCOMPARE(drives->currentIndex(), -1);
+        QCOMPARE(list->drive(), home);
+        QCOMPARE(list->directory(), nat(root + "/a"));
+        QCOMPARE(qs(fs::currentDirectory()), nat(root + "/a"));
+        drives->setDrive(home);
+        QCOMPARE(drives->drive(), home);
     }
 
     void createDirectory_data() {
