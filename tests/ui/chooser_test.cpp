@@ -65,6 +65,20 @@ class ChooserTest : public QObject {
         return std::make_unique<TestProgram>();
     }
 
+    // A program started in dir, with its chooser's drive box and directory list.
+    struct StartedChooser {
+        std::unique_ptr<TestProgram> program;
+        TDriveComboBox* drives;
+        TDirectoryListBox* list;
+    };
+    StartedChooser chooserIn(const QString& dir) {
+        auto program = startIn(dir);
+        TForm2& chooser = program->windows->form2;
+        auto* drives = control<TDriveComboBox>(chooser, "DriveComboBox1");
+        auto* list = control<TDirectoryListBox>(chooser, "DirectoryListBox1");
+        return {std::move(program), drives, list};
+    }
+
 private slots:
     void init() {
         cwd = std::make_unique<WorkingDirectoryGuard>();
@@ -292,9 +306,7 @@ private slots:
         QVERIFY(n > 0 && n < std::size(buffer));
         QStringList expected;
         for (const wchar_t* p = buffer; *p; p += std::wcslen(p) + 1) expected << QString::fromWCharArray(p);
-        auto program = startIn(root);
-        auto* drives = control<TDriveComboBox>(program->windows->form2, "DriveComboBox1");
-        auto* list = control<TDirectoryListBox>(program->windows->form2, "DirectoryListBox1");
+        auto [program, drives, list] = chooserIn(root);
         QStringList listed;
         for (int i = 0; i < drives->count(); ++i) listed << drives->itemText(i);
         QCOMPARE(listed, expected);
@@ -364,10 +376,7 @@ private slots:
 
     // Picking a drive moves the list to that drive's last directory, or its root.
     void driveChange() {
-        auto program = startIn(root + "/a");
-        TForm2& chooser = program->windows->form2;
-        auto* drives = control<TDriveComboBox>(chooser, "DriveComboBox1");
-        auto* list = control<TDirectoryListBox>(chooser, "DirectoryListBox1");
+        auto [program, drives, list] = chooserIn(root + "/a");
 #ifndef _WIN32
         QCOMPARE(drives->itemText(0), QStringLiteral("/"));
 #endif
@@ -393,10 +402,7 @@ private slots:
     // A drive that cannot be entered (unmounted since, or refused) leaves the
     // list where it was, and the box names the list's drive again.
     void driveThatCannotBeEntered() {
-        auto program = startIn(root + "/a");
-        TForm2& chooser = program->windows->form2;
-        auto* drives = control<TDriveComboBox>(chooser, "DriveComboBox1");
-        auto* list = control<TDirectoryListBox>(chooser, "DirectoryListBox1");
+        auto [program, drives, list] = chooserIn(root + "/a");
         const QString home = drives->drive();
         const QString gone = nat(root + "/unmounted");
         drives->addItem(gone);
@@ -411,10 +417,7 @@ private slots:
     // The list on a drive the box does not list (a network share on Windows)
     // empties the box, which then names no drive and moves nothing.
     void driveTheBoxDoesNotList() {
-        auto program = startIn(root + "/a");
-        TForm2& chooser = program->windows->form2;
-        auto* drives = control<TDriveComboBox>(chooser, "DriveComboBox1");
-        auto* list = control<TDirectoryListBox>(chooser, "DirectoryListBox1");
+        auto [program, drives, list] = chooserIn(root + "/a");
         const QString home = list->drive();
         drives->setDrive(nat("//nas/games"));
         QCOMPARE(drives->currentIndex(), -1);
