@@ -57,6 +57,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The programs are installed without their debugging information, as Debian ships programs.
+set(CPACK_STRIP_FILES ON)
 # fusermount3 unmounts what `mount` shows; the window's faces and its platform plugins.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fuse3")
 if(DISKORRA_UI)

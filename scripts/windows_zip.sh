@@ -13,6 +13,8 @@ zip="$dir/diskorra-$version-windows-x64.zip"
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 cp "$dir/src/ui/diskorra.exe" "$dir/src/cli/diskorra-cli.exe" "$root/README.md" "$root/LICENSE" "$stage/"
+# The programs go without their debugging information, which is most of their size.
+x86_64-w64-mingw32-strip --strip-debug "$stage/diskorra.exe" "$stage/diskorra-cli.exe"
 rm -f "$zip.part"
 (cd "$stage" && cmake -E tar cf "$zip.part" --format=zip diskorra.exe diskorra-cli.exe README.md LICENSE)
 mv "$zip.part" "$zip"
