@@ -37,8 +37,8 @@ QFont face(std::initializer_list<const char*> families, QFontDatabase::SystemFon
     return font;
 }
 
-// A face the system lists may still be one the text engine cannot read (FreeType
-// and Windows' bitmap .fon files): its text would then come from some fallback face.
+// A face the system lists may still not draw at the size asked for (a bitmap
+// face without that strike): its text would then come from some fallback face.
 bool drawsLatinItself(const QFont& font) {
     const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Latin);
     return raw.isValid() && raw.familyName() == font.family() && raw.supportsCharacter(QLatin1Char('A'));
@@ -67,8 +67,9 @@ void loadProgramFonts() {
 
 QFont tahoma8() { return face({"Tahoma"}, QFontDatabase::GeneralFont); }
 QFont msSansSerif8() {
-    // Windows' own MS Sans Serif is a .fon file, which FreeType may not read;
-    // Microsoft Sans Serif is its outline twin, with the same widths at 8 points.
+    // Windows' own MS Sans Serif is a .fon file of strikes for one screen
+    // resolution (none 13 pixels high at 120 dpi); Microsoft Sans Serif is its
+    // outline twin, with the same widths at 8 points.
     for (const auto& [family, pixels] :
          {std::pair{"MS Sans Serif", kSansSerifEightPointStrike}, std::pair{"Microsoft Sans Serif", kEightPointPixels}}) {
         if (!QFontDatabase::hasFamily(QLatin1String(family))) continue;

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -51,6 +52,10 @@ private slots:
         const bool onScreen = QGuiApplication::platformName() != QLatin1String("offscreen");
         if (onScreen) shot->raise();
         QVERIFY(QTest::qWaitForWindowExposed(shot));
+        // The window's text is drawn in the face it asks for, at its size, not in some fallback face.
+        const QFontInfo drawn(shot->font());
+        QCOMPARE(drawn.family(), shot->font().family());
+        QCOMPARE(drawn.pixelSize(), shot->font().pixelSize());
 
         const QString dir = QStringLiteral(DISKORRA_SCREENSHOT_DIR);
         QVERIFY(QDir().mkpath(dir));
