@@ -1,4 +1,4 @@
-// Copying a range between two open host files inside the kernel.
+// Copying a range between two open host files inside the kernel, holes kept.
 #include "host/file_stream.hpp"
 #include "host/posix_files.hpp"
 
@@ -20,19 +20,17 @@ std::size_t copyFileRange(Stream& from, std::int64_t position, Stream& to, std::
     const loff_t end = std::min<loff_t>(position + loff_t(n), st.st_size);
     loff_t at = position, out = to.position();
     bool failed = false;
+    posix::DataMap& holes = source->dataMap();
     while (at < end && !failed) {
         // The source's holes stay holes: the output position moves past them
         // and nothing is written (copy_file_range would write their zeros).
-        off_t data = ::lseek(in, at, SEEK_DATA);
-        if (data < 0) data = errno == ENXIO ? end : at; // ENXIO: a hole up to the end; else no hole information
-        if (data > at) {
-            const loff_t skip = std::min<loff_t>(data, end) - at;
-            at += skip;
-            out += skip;
+        const posix::DataMap::Extent extent = holes.at(in, st, at);
+        const loff_t runEnd = std::min<loff_t>(extent.end, end);
+        if (!extent.data) {
+            out += runEnd - at;
+            at = runEnd;
             continue;
         }
-        const off_t hole = ::lseek(in, at, SEEK_HOLE);
-        const loff_t runEnd = hole > at ? std::min<loff_t>(hole, end) : end;
         while (at < runEnd) {
             const ssize_t got = ::copy_file_range(in, &at, target->descriptor(), &out, std::size_t(runEnd - at), 0);
             if (got < 0 && errno == EINTR) continue;

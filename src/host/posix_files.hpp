@@ -4,6 +4,7 @@
 // target only on commit.
 #pragma once
 
+#include "host/data_map.hpp"
 #include "image/stream.hpp"
 
 #include <cstdint>
@@ -46,6 +47,11 @@ private:
 class DescriptorStream : public Stream {
 public:
     virtual int descriptor() const = 0;
+    // Where the file has holes, kept for copies out of it.
+    DataMap& dataMap() const { return dataMap_; }
+
+private:
+    mutable DataMap dataMap_;
 };
 
 // A stream over the open regular file fd, which it takes; path is for messages.
