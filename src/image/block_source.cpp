@@ -48,9 +48,9 @@ void BlockSource::decodeSectors(std::int64_t first, std::int64_t count, unsigned
     while (sector < end) {
         // A batch: records that follow each other in one part, all stored as
         // they are or none, read with one call.
-        std::vector<Record> batch{record(sector)};
+        std::vector<Record> batch{checkedRecord(sector)};
         while (sector + std::int64_t(batch.size()) < end) {
-            Record next = record(sector + std::int64_t(batch.size()));
+            Record next = checkedRecord(sector + std::int64_t(batch.size()));
             const Record& last = batch.back();
             if (next.part != last.part || next.start != last.end || stored(next) != stored(last) ||
                 next.end - batch.front().start > kBatchBytes)
@@ -81,14 +81,38 @@ StoredRun BlockSource::storedRun(std::int64_t position, std::int64_t n) {
     if (position < 0 || position >= size() || n <= 0 || position % kSector != 0) return {};
     const std::int64_t first = position / kSector;
     const std::int64_t end = std::min(sectors_, (position + n + kSector - 1) / kSector);
-    const Record head = record(first);
+    const Record head = checkedRecord(first);
     if (!stored(head)) return {};
     std::int64_t sector = first + 1;
     for (std::int64_t at = head.end; sector < end; ++sector, at += kSector) {
-        const Record next = record(sector);
+        const Record next = checkedRecord(sector);
         if (!stored(next) || next.part != head.part || next.start != at) break;
     }
     return {parts_.part(head.part).stream.get(), head.start, std::min(n, (sector - first) * kSector)};
+}
+
+BlockSource::Record BlockSource::checkedRecord(std::int64_t sector) {
+    const Record r = record(sector);
+    if (r.start < 0 || r.end <= r.start || r.end - r.start > kMaxRecord)
+        corruptRecord(r, "runs from byte " + std::to_string(r.start) + " to " + std::to_string(r.end) +
+                             ": the index has changed since the image was opened");
+    return r;
+}
+
+std::uint32_t IndexPages::at(PartSet& parts, std::uint64_t k) {
+    const std::uint64_t first = k / kPageEntries * kPageEntries;
+    for (Page& page : pages_)
+        if (page.first == first) return page.entries[std::size_t(k - first)];
+    Page& page = pages_[older_];
+    older_ = 1 - older_;
+    const std::uint64_t n = std::min(kPageEntries, count_ - first);
+    std::vector<unsigned char> raw(std::size_t(4 * n));
+    page.first = ~std::uint64_t(0); // a read that throws leaves no page half-filled
+    parts.readExact(part_, offset_ + std::int64_t(4 * first), raw.data(), raw.size(), "the index");
+    page.entries.resize(std::size_t(n));
+    for (std::uint64_t j = 0; j < n; ++j) page.entries[std::size_t(j)] = loadLE32(raw.data() + 4 * j);
+    page.first = first;
+    return page.entries[std::size_t(k - first)];
 }
 
 void BlockSource::decodeLz4(const Record& r, const unsigned char* block, std::int64_t n, unsigned char* out) const {

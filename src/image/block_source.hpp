@@ -40,7 +40,7 @@ protected:
     explicit BlockSource(PartSet parts) : parts_(std::move(parts)) {}
 
     // Where the record of sector lies; only called for sectors below sectors_.
-    virtual Record record(std::int64_t sector) const = 0;
+    virtual Record record(std::int64_t sector) = 0;
     // Turns the record's bytes (end - start of them) into the sector's 2048 bytes at out.
     virtual void decode(const Record& r, const unsigned char* bytes, unsigned char* out) const = 0;
 
@@ -54,6 +54,9 @@ protected:
     std::int64_t sectors_ = 0;
 
 private:
+    // record(sector), refused when it cannot be a record: an index read a page
+    // at a time may have changed on the disk since it was checked.
+    Record checkedRecord(std::int64_t sector);
     void decodeSectors(std::int64_t first, std::int64_t count, unsigned char* out);
     // A sector stored as it is, in exactly 2048 bytes.
     static bool stored(const Record& r) { return !r.compressed && r.end - r.start == kSector; }
@@ -63,31 +66,48 @@ private:
     std::int64_t cachedSector_ = -1;
 };
 
-// Reads an index of count u32 entries at offset of part i (the caller has
+// An index of u32 entries in a part, read a page at a time as records are
+// looked up, two pages kept (a record needs its entry and the next): memory
+// stays flat whatever the size of the image.
+class IndexPages {
+public:
+    IndexPages() = default;
+    IndexPages(std::size_t part, std::int64_t offset, std::uint64_t count) : part_(part), offset_(offset), count_(count) {}
+
+    std::uint64_t size() const { return count_; }
+    // Entry k, below size().
+    std::uint32_t at(PartSet& parts, std::uint64_t k);
+
+private:
+    static constexpr std::uint64_t kPageEntries = 16 * 1024; // 64 KiB
+    struct Page {
+        std::uint64_t first = ~std::uint64_t(0);
+        std::vector<std::uint32_t> entries;
+    };
+    std::size_t part_ = 0;
+    std::int64_t offset_ = 0;
+    std::uint64_t count_ = 0;
+    Page pages_[2];
+    std::size_t older_ = 0; // the page a miss replaces
+};
+
+// Checks an index of count u32 entries at offset of part i (the caller has
 // checked that it fits), a chunk at a time, calling check(k, entry) on each in
-// order before the next chunk is read: an index that is wrong from its start
-// (zeros, say) is refused before memory is taken for the whole of it.
+// order: nothing of it is kept, so memory does not grow with the image, and an
+// index wrong from its start (zeros, say) is refused at its first chunk.
 template <typename Check>
-std::vector<std::uint32_t> readIndex(PartSet& parts, std::size_t i, std::int64_t offset, std::uint64_t count,
-                                     Check&& check);
+void checkIndex(PartSet& parts, std::size_t i, std::int64_t offset, std::uint64_t count, Check&& check);
 
 
 template <typename Check>
-std::vector<std::uint32_t> readIndex(PartSet& parts, std::size_t i, std::int64_t offset, std::uint64_t count,
-                                     Check&& check) {
+void checkIndex(PartSet& parts, std::size_t i, std::int64_t offset, std::uint64_t count, Check&& check) {
     constexpr std::uint64_t kChunkEntries = 64 * 1024;
-    std::vector<std::uint32_t> entries;
     std::vector<unsigned char> raw(4 * kChunkEntries);
     for (std::uint64_t k = 0; k < count;) {
         const std::uint64_t n = std::min(count - k, kChunkEntries);
         parts.readExact(i, offset + std::int64_t(4 * k), raw.data(), std::size_t(4 * n), "the index");
-        entries.reserve(std::size_t(std::min(count, std::max<std::uint64_t>(2 * entries.size(), k + n))));
-        for (std::uint64_t j = 0; j < n; ++j, ++k) {
-            entries.push_back(loadLE32(raw.data() + 4 * j));
-            check(std::size_t(k), entries.back());
-        }
+        for (std::uint64_t j = 0; j < n; ++j, ++k) check(std::size_t(k), loadLE32(raw.data() + 4 * j));
     }
-    return entries;
 }
 
 } // namespace diskorra

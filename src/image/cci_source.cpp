@@ -1,6 +1,6 @@
 // CCI containers, one or several parts each with its own header and index.
 // The index is checked whole when the container is opened, so a read finds
-// every record inside its file and in order.
+// every record inside its file and in order, and read a page at a time afterwards.
 #include "image/block_source.hpp"
 #include "image/container_format.hpp"
 #include "image/container_sources.hpp"
@@ -26,16 +26,17 @@ public:
     ContainerInfo container() const override { return {ContainerKind::Cci, int(parts_.count()), parts_.storedSize()}; }
 
 protected:
-    Record record(std::int64_t sector) const override {
+    Record record(std::int64_t sector) override {
         std::size_t part = std::size_t(std::upper_bound(firstSector_.begin(), firstSector_.end(), sector) - firstSector_.begin()) - 1;
         std::size_t k = std::size_t(sector - firstSector_[part]);
-        const std::vector<std::uint32_t>& index = index_[part];
+        IndexPages& index = index_[part];
+        const std::uint32_t entry = index.at(parts_, k);
         Record r;
         r.part = part;
         r.number = std::int64_t(k);
-        r.start = offsetOf(index[k]);
-        r.end = offsetOf(index[k + 1]);
-        r.compressed = (index[k] & kIndexCompressed) != 0 || r.end - r.start != kSector;
+        r.start = offsetOf(entry);
+        r.end = offsetOf(index.at(parts_, k + 1));
+        r.compressed = (entry & kIndexCompressed) != 0 || r.end - r.start != kSector;
         return r;
     }
 
@@ -52,7 +53,7 @@ protected:
 private:
     static std::int64_t offsetOf(std::uint32_t entry) { return std::int64_t(entry & kIndexOffsetMask) << 2; }
 
-    std::vector<std::uint32_t> readPart(std::size_t i) {
+    IndexPages readPart(std::size_t i) {
         const std::string in = parts_.inPart(i);
         const std::int64_t fileSize = parts_.part(i).size;
         unsigned char h[kCciHeaderSize];
@@ -92,7 +93,7 @@ private:
         const std::uint64_t indexed = (entries - 1) * kSector;
         refuseOversized(std::uint64_t(sectors_) * kSector + indexed);
         std::int64_t previous = kCciHeaderSize;
-        return readIndex(parts_, i, std::int64_t(indexAt), entries, [&](std::size_t k, std::uint32_t entry) {
+        checkIndex(parts_, i, std::int64_t(indexAt), entries, [&](std::size_t k, std::uint32_t entry) {
             const std::int64_t at = offsetOf(entry);
             auto entryName = [k] { return "index entry " + std::to_string(k); };
             if (at > fileSize) parts_.corrupt(in + entryName() + " points outside the file");
@@ -104,9 +105,10 @@ private:
                                " bytes, more than a stored sector takes");
             previous = at;
         });
+        return IndexPages(i, std::int64_t(indexAt), entries);
     }
 
-    std::vector<std::vector<std::uint32_t>> index_; // per part: its records' starts, then their end
+    std::vector<IndexPages> index_;                 // per part: its records' starts, then their end
     std::vector<std::int64_t> firstSector_;         // per part: its first sector in the image
 };
 

@@ -11,19 +11,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <future>
 
 namespace diskorra {
 namespace {
 
 constexpr std::size_t kSector = std::size_t(format::kSectorSize);
-constexpr std::size_t kWindowSectors = 4096;   // 8 MiB of image held at a time
+constexpr std::size_t kWindowSectors = 2048;   // 4 MiB of image held at a time, twice, with its blocks
 constexpr std::int64_t kMaxRecordOffset = std::int64_t(1) << 33; // 31 bits of 4-byte units
 constexpr std::size_t kOutputBuffer = 1 << 20; // records go to the file a MiB at a time
-// An index is held whole until its file is complete: 32 MiB of it, enough for
-// an image of 16 GiB (twice a dual-layer disc), keeps memory bounded whatever
-// size a hostile input makes the plan.
+// The most entries one file's index may have: enough for an image of 16 GiB
+// (twice a dual-layer disc). Memory does not grow with it: CSO writes its
+// index into its place as the records come, CCI keeps 2 bytes a record.
 constexpr std::size_t kMaxIndexEntries = std::size_t(8) << 20;
+constexpr std::size_t kIndexBatch = 16 * 1024; // entries encoded and written at a time
 
 [[noreturn]] void refuseIndex(const std::string& description, std::uint64_t entries) {
     throw ImageError("Cannot write " + description + ": its index would have " + std::to_string(entries) +
@@ -113,9 +115,21 @@ protected:
         if (part.pending.size() >= kOutputBuffer) writePending(part);
     }
 
+    // Writes bytes over what was put at at; what is put next still goes at the part's end.
     void putAt(Part& part, std::int64_t at, const std::vector<unsigned char>& bytes) {
         writePending(part);
-        if (!part.file->seek(at) || part.file->write(bytes.data(), bytes.size()) != bytes.size()) fail(*part.file);
+        if (!part.file->seek(at) || part.file->write(bytes.data(), bytes.size()) != bytes.size() ||
+            !part.file->seek(part.end))
+            fail(*part.file);
+    }
+
+    void putZeros(Part& part, std::size_t n) {
+        static const unsigned char zeros[0x4000] = {};
+        for (std::size_t done = 0; done < n;) {
+            const std::size_t k = std::min(n - done, sizeof zeros);
+            put(part, zeros, k);
+            done += k;
+        }
     }
 
     // A part that is complete: what it still holds is written, and it is kept for the commit.
@@ -125,8 +139,7 @@ protected:
     }
 
     void padPart(Part& part, std::size_t multiple) {
-        static const unsigned char zeros[0x400] = {};
-        put(part, zeros, std::size_t((multiple - std::size_t(part.end) % multiple) % multiple));
+        putZeros(part, std::size_t((multiple - std::size_t(part.end) % multiple) % multiple));
     }
 
     std::uint32_t indexEntry(std::int64_t offset, bool compressed) const {
@@ -198,7 +211,7 @@ private:
         if (!slice_.file) openSlice();
         if (index_.size() + 1 >= kMaxIndexEntries) refuseIndex(description_, index_.size() + 2);
         const bool compressed = block.size() <= kLargestCompressed;
-        index_.push_back(indexEntry(slice_.end, compressed));
+        indexEntry(slice_.end, compressed); // refuses an offset the index cannot hold
         if (compressed) {
             const auto pad = static_cast<unsigned char>((4 - (1 + block.size()) % 4) % 4);
             record_.assign(1, pad);
@@ -208,6 +221,8 @@ private:
         } else {
             put(slice_, sector, kSector);
         }
+        const std::size_t units = (compressed ? record_.size() : kSector) >> format::kContainerIndexAlignment;
+        index_.push_back(std::uint16_t(units | (compressed ? kCompressedLength : 0)));
         if (split_ && slice_.end > splitAt_) closeSlice();
     }
 
@@ -223,12 +238,21 @@ private:
         index_.clear();
     }
 
+    // The index from the records' lengths: each entry the sum of those before.
     void closeSlice() {
         const std::int64_t indexOffset = slice_.end;
         const std::uint64_t decoded = std::uint64_t(index_.size()) * kSector;
-        index_.push_back(indexEntry(indexOffset, false));
         std::vector<unsigned char> bytes;
-        for (std::uint32_t entry : index_) putLE(bytes, entry, 4);
+        std::int64_t offset = std::int64_t(kHeaderSize);
+        for (std::uint16_t length : index_) {
+            putLE(bytes, indexEntry(offset, (length & kCompressedLength) != 0), 4);
+            offset += std::int64_t(length & ~kCompressedLength) << format::kContainerIndexAlignment;
+            if (bytes.size() >= 4 * kIndexBatch) {
+                put(slice_, bytes.data(), bytes.size());
+                bytes.clear();
+            }
+        }
+        putLE(bytes, indexEntry(indexOffset, false), 4);
         put(slice_, bytes.data(), bytes.size());
 
         format::CciHeader fields;
@@ -240,8 +264,11 @@ private:
         closePart(slice_);
     }
 
+    static constexpr std::uint16_t kCompressedLength = 0x8000;
+
     Part slice_;
-    std::vector<std::uint32_t> index_;
+    // Per record of the slice: its length in 4-byte units, kCompressedLength if compressed.
+    std::deque<std::uint16_t> index_;
     std::vector<unsigned char> record_;
 };
 
@@ -251,7 +278,7 @@ class CsoWriter : public CompressedWriter {
 public:
     CsoWriter(const OutputFormat& format, std::int64_t imageSize, std::string description, PartOpener openPart)
         : CompressedWriter(format, kSplitPartSize, std::move(description), std::move(openPart)), imageSize_(imageSize),
-          index_(indexEntries(imageSize, description_), 0) {}
+          entries_(indexEntries(imageSize, description_)) {}
 
 private:
     static constexpr std::size_t kHeaderSize = format::kCsoHeaderSize;
@@ -268,11 +295,11 @@ private:
     void addRecord(const unsigned char* sector, const std::vector<unsigned char>& block) override {
         start();
         if (partFull_) nextPart();
-        if (records_ + 1 >= index_.size())
+        if (records_ + 1 >= entries_)
             throw ImageError("Cannot write " + description_ + ": the image is longer than the " +
                              std::to_string(imageSize_) + " bytes announced");
         const bool compressed = block.size() + 4 + 12 < kSector;
-        index_[records_++] = indexEntry(current().end, compressed);
+        noteEntry(indexEntry(current().end, compressed));
         if (compressed) {
             record_.clear();
             putLE(record_, block.size(), 4);
@@ -287,20 +314,19 @@ private:
 
     void complete() override {
         start();
-        if (records_ + 1 != index_.size())
+        if (records_ + 1 != entries_)
             throw ImageError("Cannot write " + description_ + ": the image ended after " +
                              std::to_string(records_ * kSector) + " of the " + std::to_string(imageSize_) +
                              " bytes announced");
-        index_[records_] = indexEntry(current().end, false);
+        noteEntry(indexEntry(current().end, false));
+        writeIndex();
         padPart(current(), kPartMultiple);
 
         format::CsoHeader fields;
         fields.totalSize = std::uint64_t(imageSize_);
         unsigned char header[kHeaderSize];
         format::encodeCsoHeader(fields, header);
-        std::vector<unsigned char> head(std::begin(header), std::end(header));
-        for (std::uint32_t entry : index_) putLE(head, entry, 4);
-        putAt(first_, 0, head);
+        putAt(first_, 0, std::vector<unsigned char>(std::begin(header), std::end(header)));
         closePart(first_);
         if (later_.file) closePart(later_);
     }
@@ -309,8 +335,21 @@ private:
     void start() {
         if (first_.file) return;
         first_ = openNextPart();
-        const std::vector<unsigned char> room(kHeaderSize + index_.size() * 4, 0);
-        put(first_, room.data(), room.size());
+        putZeros(first_, kHeaderSize + entries_ * 4);
+    }
+
+    // Entries go into their room a batch at a time, so the index is never held whole.
+    void noteEntry(std::uint32_t entry) {
+        putLE(batch_, entry, 4);
+        ++records_;
+        if (batch_.size() >= 4 * kIndexBatch) writeIndex();
+    }
+
+    void writeIndex() {
+        if (batch_.empty()) return;
+        const std::size_t first = records_ - batch_.size() / 4;
+        putAt(first_, std::int64_t(kHeaderSize + first * 4), batch_);
+        batch_.clear();
     }
 
     void nextPart() {
@@ -323,8 +362,9 @@ private:
     Part& current() { return later_.file ? later_ : first_; }
 
     std::int64_t imageSize_;
-    std::vector<std::uint32_t> index_;
-    std::size_t records_ = 0;
+    std::size_t entries_;               // the index's: one per sector, and the end
+    std::size_t records_ = 0;           // entries noted, the end's included once complete
+    std::vector<unsigned char> batch_;  // entries noted but not yet in their place
     Part first_, later_;
     bool partFull_ = false;
     std::vector<unsigned char> record_;

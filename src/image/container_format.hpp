@@ -14,7 +14,7 @@ inline constexpr std::uint8_t kContainerIndexAlignment = 2; // index entries hol
 inline constexpr std::uint32_t kIndexCompressed = 0x80000000;
 inline constexpr std::uint32_t kIndexOffsetMask = 0x7FFFFFFF;
 // The most a container is read as holding: twice the largest Xbox disc. It
-// bounds the index a reader keeps in memory (32 MiB) whatever a header claims.
+// bounds the checks a reader makes on opening whatever a header claims.
 inline constexpr std::uint64_t kMaxContainerImageSize = std::uint64_t(16) << 30;
 
 // CCI header, 32 bytes; block records follow it.

@@ -1,7 +1,8 @@
 // CSO containers (LZ4, version 2). The header and the whole index are in the
 // first part; records run on through the following parts, whose offsets
 // start again from 0, so a decrease in the index marks the next part. The
-// index is checked whole when the container is opened.
+// index is checked whole when the container is opened and read a page at a
+// time afterwards.
 #include "image/block_source.hpp"
 #include "image/container_format.hpp"
 #include "image/container_sources.hpp"
@@ -44,24 +45,28 @@ public:
         refuseOversized(total);
         firstSector_.push_back(0);
         const std::int64_t indexEnd = kCsoHeaderSize + std::int64_t(entries) * 4;
-        index_ = readIndex(parts_, 0, kCsoHeaderSize, entries, [&](std::size_t k, std::uint32_t entry) {
+        std::uint32_t last = 0;
+        checkIndex(parts_, 0, kCsoHeaderSize, entries, [&](std::size_t k, std::uint32_t entry) {
             if (k + 1 < entries) checkEntry(k, offsetOf(entry), indexEnd);
+            last = entry;
         });
+        index_ = IndexPages(0, kCsoHeaderSize, entries);
         sectors_ = std::int64_t(entries) - 1;
-        checkEnd();
+        checkEnd(last);
     }
 
     ContainerInfo container() const override { return {ContainerKind::Cso, int(parts_.count()), parts_.storedSize()}; }
 
 protected:
-    Record record(std::int64_t sector) const override {
+    Record record(std::int64_t sector) override {
         std::size_t part = std::size_t(std::upper_bound(firstSector_.begin(), firstSector_.end(), sector) - firstSector_.begin()) - 1;
         std::size_t k = std::size_t(sector);
         Record r;
         r.part = part;
         r.number = sector;
-        r.start = offsetOf(index_[k]);
-        r.compressed = (index_[k] & kIndexCompressed) != 0;
+        const std::uint32_t entry = index_.at(parts_, k);
+        r.start = offsetOf(entry);
+        r.compressed = (entry & kIndexCompressed) != 0;
         r.end = std::min(boundOf(k, part), r.start + (r.compressed ? kMaxRecord : kSector));
         return r;
     }
@@ -89,9 +94,9 @@ private:
     // it is in the same part, else the end of the part. The end entry does not
     // bound the last record: writers store it as the end's byte >> 2, rounded
     // down, so the record's own length field and the file bound it.
-    std::int64_t boundOf(std::size_t k, std::size_t part) const {
+    std::int64_t boundOf(std::size_t k, std::size_t part) {
         const bool lastOfPart = k + 2 == index_.size() || partOf(k + 1) != part;
-        return lastOfPart ? parts_.part(part).size : offsetOf(index_[k + 1]);
+        return lastOfPart ? parts_.part(part).size : offsetOf(index_.at(parts_, k + 1));
     }
 
     std::size_t partOf(std::size_t k) const {
@@ -118,8 +123,8 @@ private:
     }
 
     // The end entry, and that every part holds records.
-    void checkEnd() {
-        const std::int64_t end = offsetOf(index_.back());
+    void checkEnd(std::uint32_t last) {
+        const std::int64_t end = offsetOf(last);
         const std::size_t lastPart = firstSector_.size() - 1;
         if (end >= previous_ && end > parts_.part(lastPart).size)
             parts_.corrupt(parts_.inPart(lastPart) + "index entry " + std::to_string(index_.size() - 1) +
@@ -129,7 +134,7 @@ private:
             parts_.corrupt("part " + parts_.part(used).path + " holds no record of the index");
     }
 
-    std::vector<std::uint32_t> index_;      // the records' starts, then the end of the records
+    IndexPages index_;                      // the records' starts, then the end of the records
     std::vector<std::int64_t> firstSector_; // per part: the first sector whose record it holds
     std::int64_t previous_ = -1;            // while the index is read: the record before
 };

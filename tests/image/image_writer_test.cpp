@@ -228,6 +228,13 @@ TEST_P(ImageWriters, DecodeToThePlainImageTheSameWithAnyNumberOfThreads) {
         ASSERT_EQ(source->size(), std::int64_t(image.size()));
         EXPECT_EQ(source->readAt(0, read.data(), read.size()), read.size());
         EXPECT_TRUE(read == image) << "our reader reads another image";
+        // Sectors out of order, back and forth across the pages of the index the reader keeps.
+        std::string sector(kSector, '\0');
+        for (std::size_t k = 0, n = image.size() / kSector; k < std::min<std::size_t>(n, 97); ++k) {
+            const std::size_t at = (k * 7919 + (k % 2) * n / 2) % n * kSector;
+            ASSERT_EQ(source->readAt(std::int64_t(at), sector.data(), kSector), kSector);
+            ASSERT_TRUE(image.compare(at, kSector, sector) == 0) << "sector " << at / kSector;
+        }
         if (!previous.empty()) {
             EXPECT_TRUE(w.parts == previous) << "output depends on the number of threads";
         }
@@ -244,6 +251,10 @@ INSTANTIATE_TEST_SUITE_P(
                       WriterCase{"cci_split", ContainerKind::Cci, true, 6000, 40, 0},
                       WriterCase{"cso", ContainerKind::Cso, false, 0, 5000, 1},
                       WriterCase{"cso_split", ContainerKind::Cso, true, 6000, 40, 0},
+                      // Indexes of several batches and pages: the writer writes them and the reader reads them a piece at a time.
+                      WriterCase{"cci_long_index", ContainerKind::Cci, false, 0, 16500, 1},
+                      WriterCase{"cso_long_index", ContainerKind::Cso, false, 0, 16500, 1},
+                      WriterCase{"cso_long_index_split", ContainerKind::Cso, true, 12 << 20, 16500, 0},
                       WriterCase{"cci_empty", ContainerKind::Cci, false, 0, 0, 1},
                       WriterCase{"cso_empty", ContainerKind::Cso, false, 0, 0, 1}),
     [](const ::testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.what); });
