@@ -3,6 +3,7 @@
 // of the image under the target.
 #include "extract/extract_iso.hpp"
 
+#include "extract/file_blocks.hpp"
 #include "host/file_stream.hpp"
 #include "image/codec.hpp"
 #include "image/image_walk.hpp"
@@ -77,6 +78,9 @@ public:
                const ExtractOptions& options)
         : walk_(walk), source_(source), sink_(sink), options_(options) {
         dirs_.push_back(std::move(target));
+        // Decoding takes a core of its own: the next block is read and decoded while this one is written.
+        const ContainerKind kind = source.container().kind;
+        if (kind == ContainerKind::Cci || kind == ContainerKind::Cso) helper_.emplace();
     }
 
     void enterTable(const WalkTable& table) override {
@@ -92,7 +96,7 @@ public:
 
 private:
     void copyData(const WalkEntry& e, Stream& out);
-    std::size_t copyStored(std::int64_t position, Stream& out, std::size_t n);
+    void copyBlock(const WalkEntry& e, const FileBlock& block, FileBlocks& blocks, Stream& out);
     void log(const std::string& text) { sink_.debugLog("==> processRoot: " + text); }
 
     ImageWalk& walk_;
@@ -106,6 +110,7 @@ private:
     std::uint64_t EntryCount = 0;
     bool skippedDirectory_ = false; // enterDirectory refused the directory leaveDirectory is about to close
     std::vector<unsigned char> buffer_;
+    std::optional<HelperThread> helper_; // for containers: reads and decodes ahead
 };
 
 void Extraction::onEntry(const WalkEntry& entry) {
@@ -180,19 +185,15 @@ void Extraction::copyData(const WalkEntry& e, Stream& out) {
     const std::int64_t chunks = size / fmt::kCopyChunk;
     sink_.setProgressMax(int(chunks));
     sink_.setProgressPosition(0);
-    const std::int64_t block = kChunksPerCall * fmt::kCopyChunk;
     std::int64_t chunksDone = 0;
-    for (std::int64_t done = 0; done < size;) {
+    FileBlocks blocks(walk_, source_, helper_ ? &*helper_ : nullptr, e, kChunksPerCall * fmt::kCopyChunk);
+    for (;;) {
         checkCancelled(sink_);
-        const auto n = std::size_t(std::min(block, size - done));
-        const std::size_t copied = copyStored(e.dataPosition + done, out, n);
-        if (copied < n) {
-            buffer_.resize(std::size_t(block));
-            walk_.readFileData(e, done + std::int64_t(copied), buffer_.data(), n - copied);
-            writeSparse(out, buffer_.data(), n - copied);
-        }
-        done += std::int64_t(n);
-        sink_.addBytesDone(std::int64_t(n));
+        const FileBlock* block = blocks.next();
+        if (!block) break;
+        copyBlock(e, *block, blocks, out);
+        const std::int64_t done = block->offset + std::int64_t(block->size);
+        sink_.addBytesDone(std::int64_t(block->size));
         const std::int64_t reached = std::min(chunks, done / fmt::kCopyChunk);
         for (std::int64_t chunk = chunksDone + 1; chunk <= reached; ++chunk)
             if (chunk % fmt::kProgressEveryChunks == 0) sink_.setProgressPosition(int(chunk));
@@ -206,19 +207,22 @@ void Extraction::copyData(const WalkEntry& e, Stream& out) {
     }
 }
 
-// Copies inside the kernel what of the n bytes at position the source stores
-// as they are, up to the first byte it does not (or the kernel cannot copy);
-// returns how many bytes that was.
-std::size_t Extraction::copyStored(std::int64_t position, Stream& out, std::size_t n) {
+// The block's stored runs are copied inside the kernel; what the kernel does
+// not copy (another file system, a stream that is no host file) is read here.
+void Extraction::copyBlock(const WalkEntry& e, const FileBlock& block, FileBlocks& blocks, Stream& out) {
     std::size_t copied = 0;
-    while (copied < n) {
-        const StoredRun run = source_.storedRun(position + std::int64_t(copied), std::int64_t(n - copied));
-        if (!run.file) break;
+    for (const StoredRun& run : block.runs) {
         const std::size_t got = copyFileRange(*run.file, run.offset, out, std::size_t(run.length));
         copied += got;
         if (got < std::size_t(run.length)) break;
     }
-    return copied;
+    if (copied < block.stored) {
+        blocks.pause(); // the image is this thread's while it reads
+        buffer_.resize(block.stored - copied);
+        walk_.readFileData(e, block.offset + std::int64_t(copied), buffer_.data(), buffer_.size());
+        writeSparse(out, buffer_.data(), buffer_.size());
+    }
+    writeSparse(out, block.rest.data(), block.rest.size());
 }
 
 } // namespace
