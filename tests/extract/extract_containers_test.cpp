@@ -18,10 +18,19 @@ namespace {
 
 using namespace test;
 
-// Files over several copy chunks and sectors, text that compresses, nested and empty directories.
+// Text over several 1 MiB blocks, which a container's reader decodes ahead.
+std::string longText(std::size_t n) {
+    std::string text;
+    for (std::size_t line = 0; text.size() < n; ++line) text += "line " + std::to_string(line) + " of the long text\n";
+    text.resize(n);
+    return text;
+}
+
+// Files over several copy chunks, blocks and sectors, text that compresses, nested and empty directories.
 std::vector<Node> sampleTree() {
     return {
         fileNode("default.xbe", patternBytes(3 * 16384 + 1000, 1)),
+        fileNode("long.txt", longText(2 * 1024 * 1024 + 5000)),
         fileNode("readme.txt", std::string(9000, 't')),
         fileNode("empty.txt", ""),
         dirNode("media", {fileNode("intro.wmv", patternBytes(70000, 3)), dirNode("deep", {fileNode("x", "x")}),
@@ -117,6 +126,39 @@ TEST(ImageKinds, FullDiscImageInAContainer) {
     ASSERT_TRUE(extractISO(dir / "disc.cci", dir / "out", sink));
     EXPECT_EQ(readTree(dir / "out"), normalised(tree));
     EXPECT_EQ(readImageInfo(dir / "disc.cci").partitionOffset, 0x2080000);
+}
+
+// A record that cannot be decoded in a block read ahead ends the extraction as
+// one read in turn does, and the file it belongs to is not left behind.
+TEST(ImageKinds, CorruptRecordInALaterBlockEndsTheExtractionLeavingNoFile) {
+    TempDir dir;
+    const std::size_t size = 3 * 1024 * 1024;
+    const std::string image = makeImage({fileNode("long.txt", longText(size))}).bytes;
+    const std::size_t at = image.find(longText(size).substr(2 * 1024 * 1024, 64)); // in the file's third MiB
+    ASSERT_NE(at, std::string::npos);
+    for (const bool cso : {false, true}) {
+        SCOPED_TRACE(cso ? "cso" : "cci");
+        std::string stored = cso ? makeCso(image) : makeCci(image);
+        // The sector's LZ4 block is found by its compressed bytes: the same text sector compressed alone.
+        std::string sector = image.substr(at / 2048 * 2048, 2048);
+        const std::string other = cso ? makeCso(sector) : makeCci(sector);
+        const std::string block = other.substr(cso ? 24 + 8 + 4 : 32 + 1, 40); // a piece of that one record
+        const std::size_t found = stored.find(block);
+        ASSERT_NE(found, std::string::npos);
+        for (std::size_t i = found; i < found + 40; ++i) stored[i] = char(0xFF);
+        const std::string path = dir / (cso ? "bad.cso" : "bad.cci");
+        writeFile(path, stored);
+        const std::string out = dir / (cso ? "out-cso" : "out-cci");
+        makeDirs(out);
+        NullReportSink sink;
+        try {
+            extractISO(path, out, sink);
+            FAIL() << "a damaged container was extracted";
+        } catch (const ImageError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Corrupt image " + path + ": ", 0), 0u) << e.what();
+        }
+        EXPECT_TRUE(readTree(out).empty()) << "a half-written file was left";
+    }
 }
 
 TEST(ImageKinds, CorruptContainerEndsTheExtractionNamingTheImage) {
