@@ -209,6 +209,15 @@ private:
 
     void addRecord(const unsigned char* sector, const std::vector<unsigned char>& block) override {
         if (!slice_.file) openSlice();
+        // A slice moves on before a sector that could take it, with its index
+        // (one entry per sector and one for the end), past the split point:
+        // the rule of libCCI (Team-Resurgent/libCCI, src/cci_writer.c and
+        // FORMAT.md section 7), so no slice passes it, index included.
+        if (split_ && !index_.empty() &&
+            slice_.end + std::int64_t(index_.size() + 2) * 4 + std::int64_t(kSector) > splitAt_) {
+            closeSlice();
+            openSlice();
+        }
         if (index_.size() + 1 >= kMaxIndexEntries) refuseIndex(description_, index_.size() + 2);
         const bool compressed = block.size() <= kLargestCompressed;
         indexEntry(slice_.end, compressed); // refuses an offset the index cannot hold
@@ -223,7 +232,6 @@ private:
         }
         const std::size_t units = (compressed ? record_.size() : kSector) >> format::kContainerIndexAlignment;
         index_.push_back(std::uint16_t(units | (compressed ? kCompressedLength : 0)));
-        if (split_ && slice_.end > splitAt_) closeSlice();
     }
 
     void complete() override {

@@ -17,11 +17,18 @@
 
 namespace diskorra {
 
-// The largest part of a split plain image or CSO (a multiple of 2048 below
-// 4 GiB, which FAT32 and the console's drive cannot hold), and where a split
-// CCI starts a new slice.
+// The largest part of a split plain image, and the point a CSO part moves on
+// after (a multiple of 2048 below 4 GiB, which FAT32 and the console's drive
+// cannot hold); the most a split CCI slice holds, its index included (the
+// split point Repackinator gives XboxToolkit, Repackinator.Core/Actions/Repacker.cs).
 inline constexpr std::int64_t kSplitPartSize = 0xFFBF6000;
 inline constexpr std::int64_t kCciSliceStart = 0xFF000000;
+// No part of any output passes this: FTP clients built on XBMC cut files
+// larger than it when they copy them to the console (Team-Resurgent/Repackinator,
+// README.md, "will never produce a file larger than 4,290,735,312 bytes").
+// A CSO part ends at most one sector and its padding past kSplitPartSize.
+inline constexpr std::int64_t kMaxPartBytes = 4290735312;
+static_assert(kSplitPartSize + 2048 <= kMaxPartBytes && kCciSliceStart <= kMaxPartBytes);
 
 inline constexpr int kMinLevel = 1, kMaxLevel = 12, kDefaultLevel = 9;
 
@@ -31,7 +38,7 @@ struct OutputFormat {
     int level = kDefaultLevel;                 // LZ4 HC level
     unsigned threads = 0;                      // compressing threads; 0 for one per core
     // Where a split output moves on to the next part (kSplitPartSize, or
-    // kCciSliceStart for CCI) when 0; tests set small ones.
+    // kCciSliceStart for CCI, which no slice passes) when 0; tests set small ones.
     std::int64_t splitAt = 0;
 };
 

@@ -213,9 +213,25 @@ TEST_P(ImageWriters, DecodeToThePlainImageTheSameWithAnyNumberOfThreads) {
             }
         }
         EXPECT_TRUE(decoded == image) << "decoded output differs from the image";
-        if (c.kind != ContainerKind::Plain && c.split) {
-            for (std::size_t p = 0; p + 1 < w.parts.size(); ++p) {
-                EXPECT_GT(std::int64_t(w.parts[p].size()), c.splitAt) << "a part ended before passing the limit";
+        // A CCI slice holds what fits under the split point, its index
+        // included; a CSO part moves on once its records pass it, ending at
+        // most a sector and its padding to 0x400 later.
+        if (c.kind == ContainerKind::Cci && c.split) {
+            for (std::size_t p = 0; p < w.parts.size(); ++p) {
+                const auto size = std::int64_t(w.parts[p].size());
+                EXPECT_LE(size, c.splitAt) << "part " << p + 1 << " passes the split point";
+                if (p + 1 < w.parts.size()) {
+                    EXPECT_GT(size + 4 + 2048, c.splitAt) << "part " << p + 1 << " ended while a sector still fitted";
+                }
+            }
+        }
+        if (c.kind == ContainerKind::Cso && c.split) {
+            for (std::size_t p = 0; p < w.parts.size(); ++p) {
+                const auto size = std::int64_t(w.parts[p].size());
+                EXPECT_LE(size, (c.splitAt + 2048 + 0x3FF) / 0x400 * 0x400) << "part " << p + 1;
+                if (p + 1 < w.parts.size()) {
+                    EXPECT_GT(size, c.splitAt) << "a part ended before passing the limit";
+                }
             }
         }
         // Our reader, given the parts under the names a set has, reads the image back.
@@ -258,6 +274,23 @@ INSTANTIATE_TEST_SUITE_P(
                       WriterCase{"cci_empty", ContainerKind::Cci, false, 0, 0, 1},
                       WriterCase{"cso_empty", ContainerKind::Cso, false, 0, 0, 1}),
     [](const ::testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.what); });
+
+// libCCI closes a slice before a sector that could take it, its index
+// counted, past the split point; at level 12 its slices of the peers' source
+// image (split every 0xC000 bytes, tests/fixtures/peers/README.md) are the
+// bytes ours are.
+TEST(ImageWriterPeers, SplitCciSlicesAreCutWhereLibCciCutsThem) {
+    const std::string dir = std::string(DISKORRA_PEER_FIXTURES) + "/edge/";
+    const std::string image = readFile(dir + "source.iso");
+    TempDir temp;
+    const Written w = writeImage(temp, "out", OutputFormat{ContainerKind::Cci, true, 12, 0, 0xC000}, image);
+    ASSERT_EQ(w.parts.size(), 3u);
+    for (std::size_t p = 0; p < w.parts.size(); ++p) {
+        const std::string peer = readFile(dir + "libcci-split." + std::to_string(p + 1) + ".cci");
+        EXPECT_EQ(w.parts[p].size(), peer.size()) << "part " << p + 1;
+        EXPECT_TRUE(w.parts[p] == peer) << "part " << p + 1;
+    }
+}
 
 TEST(ImageWriterRefusals, LevelsOutsideOneToTwelveAndImagesOfTheWrongLength) {
     TempDir dir;
