@@ -31,7 +31,10 @@ void find(const std::string& dir, bool recursive, std::vector<std::string>& foun
     for (const std::string& name : files) {
         // Later parts of a set come with its first.
         std::optional<PartName> part = parsePartName(name);
-        if (part && part->number > 1 && files.count(part->path(1))) continue;
+        if (part && part->number > 1) {
+            const std::vector<std::string> firsts = part->pathsInAnyCase(1);
+            if (std::any_of(firsts.begin(), firsts.end(), [&](const std::string& f) { return files.count(f) > 0; })) continue;
+        }
         const std::string path = fs::joinPath(dir, name);
         if (holdsImage(path)) found.push_back(path);
     }

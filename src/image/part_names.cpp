@@ -1,5 +1,7 @@
 #include "image/part_names.hpp"
 
+#include <algorithm>
+
 namespace diskorra {
 namespace {
 
@@ -30,6 +32,18 @@ std::optional<PartName> parsePartName(const std::string& path) {
         if (c < '0' || c > '9') return std::nullopt;
     name.number = std::stoi(digits);
     return name;
+}
+
+std::vector<std::string> PartName::pathsInAnyCase(int n) const {
+    std::vector<std::string> paths{path(n)};
+    for (bool upper : {false, true}) {
+        PartName other = *this;
+        for (char& c : other.ext)
+            if (upper ? c >= 'a' && c <= 'z' : c >= 'A' && c <= 'Z') c = char(c ^ 0x20);
+        std::string candidate = other.path(n);
+        if (std::find(paths.begin(), paths.end(), candidate) == paths.end()) paths.push_back(std::move(candidate));
+    }
+    return paths;
 }
 
 std::string firstSplitPart(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace diskorra {
 
@@ -16,6 +17,10 @@ struct PartName {
     std::string path(int n) const { return stem + "." + std::to_string(n) + "." + ext; }
     // The set's own name, NAME.EXT.
     std::string setPath() const { return stem + "." + ext; }
+    // The names part n may go by where case tells names apart: its extension
+    // as given, then in lower and in upper case (each once). The loaders match
+    // a part's extension in any case, so mix.1.cci and mix.2.CCI are one set.
+    std::vector<std::string> pathsInAnyCase(int n) const;
 };
 
 // The part that path names, when its last component reads NAME.N.EXT.

@@ -21,6 +21,17 @@ std::unique_ptr<Stream> tryOpen(const std::string& path, const StreamOpener& ope
     }
 }
 
+// Part n of a set, its extension in any case; nullptr when there is none.
+std::unique_ptr<Stream> tryOpenPart(const PartName& name, int n, std::string& found, const StreamOpener& open) {
+    for (std::string& path : name.pathsInAnyCase(n)) {
+        if (auto stream = tryOpen(path, open)) {
+            found = std::move(path);
+            return stream;
+        }
+    }
+    return nullptr;
+}
+
 Part makePart(std::string path, std::unique_ptr<Stream> stream) {
     std::int64_t size = stream->size();
     return Part{std::move(path), std::move(stream), size};
@@ -34,11 +45,11 @@ std::vector<Part> openParts(const std::string& opened, const PartName& name, int
     std::vector<Part> parts;
     for (int n = 1;; ++n) {
         std::string path = name.path(n);
-        std::unique_ptr<Stream> stream = n == heldNumber ? std::move(held) : tryOpen(path, open);
+        std::unique_ptr<Stream> stream = n == heldNumber ? std::move(held) : tryOpenPart(name, n, path, open);
         if (!stream) {
             // A part missing from the middle: a later one, or the one opened, lies beyond it.
-            std::string later = name.path(n + 1);
-            if (heldNumber > n || tryOpen(later, open))
+            std::string later;
+            if (heldNumber > n || tryOpenPart(name, n + 1, later, open))
                 throw ImageError("Corrupt image " + opened + ": part " + path + " is missing");
             break;
         }
@@ -55,7 +66,8 @@ std::unique_ptr<SectorSource> openSectorSource(const std::string& path, const St
     std::optional<PartName> name = parsePartName(path);
     if (first && name) {
         // Any part opens the whole set, as long as the set's first part is there.
-        std::unique_ptr<Stream> one = name->number == 1 ? nullptr : tryOpen(name->path(1), open);
+        std::string onePath;
+        std::unique_ptr<Stream> one = name->number == 1 ? nullptr : tryOpenPart(*name, 1, onePath, open);
         if (name->number == 1 || one) {
             one.reset();
             parts = openParts(path, *name, name->number, std::move(first), open);
@@ -64,7 +76,9 @@ std::unique_ptr<SectorSource> openSectorSource(const std::string& path, const St
         // NAME.EXT that exists only as NAME.1.EXT, NAME.2.EXT, ...
         const std::string firstPart = firstSplitPart(path);
         if (!firstPart.empty()) {
-            if (auto one = tryOpen(firstPart, open)) parts = openParts(path, *parsePartName(firstPart), 1, std::move(one), open);
+            const PartName set = *parsePartName(firstPart);
+            std::string found;
+            if (auto one = tryOpenPart(set, 1, found, open)) parts = openParts(path, set, 1, std::move(one), open);
         }
         if (parts.empty()) first = open(path, OpenMode::Read); // throws the opener's own message
     }

@@ -22,6 +22,9 @@ TEST(ImageFinder, FindsEveryKindOnceAndPassesOverTheRest) {
     writeFile(dir / "c.cci", makeCci(made.bytes));
     made.writeTo(dir / "game.iso");
     writeParts(dir.path(), "set", "iso", splitBytes(made.bytes, 40 * 2048));
+    const std::vector<std::string> mixed = splitBytes(made.bytes, 40 * 2048); // one set, extensions in two cases
+    writeFile(dir / "mix.1.cci", mixed[0]);
+    for (std::size_t i = 1; i < mixed.size(); ++i) writeFile(dir / ("mix." + std::to_string(i + 1) + ".CCI"), mixed[i]);
     writeFile(dir / "broken.cso", "CISO and nothing a reader can use");
     writeFile(dir / "notes.txt", "not an image");
     writeFile(dir / "zeros.iso", std::string(0x10000 + 2048, '\0'));
@@ -33,8 +36,8 @@ TEST(ImageFinder, FindsEveryKindOnceAndPassesOverTheRest) {
         bool recursive;
         std::vector<std::string> expected;
     } cases[] = {
-        {false, {"broken.cso", "c.cci", "game.iso", "set.1.iso"}},
-        {true, {"broken.cso", "c.cci", "game.iso", "set.1.iso", "sub/deeper/deep.iso"}},
+        {false, {"broken.cso", "c.cci", "game.iso", "mix.1.cci", "set.1.iso"}},
+        {true, {"broken.cso", "c.cci", "game.iso", "mix.1.cci", "set.1.iso", "sub/deeper/deep.iso"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> found;

@@ -88,6 +88,22 @@ TEST(SplitSource, AnyPartOrTheWholeNameOpensTheSet) {
     }
 }
 
+// The loaders match a part's extension in any case, and copies over FTP or
+// from FAT drives can leave parts of one set in different cases.
+TEST(SplitSource, PartsWhoseExtensionsDifferInCaseAreOneSet) {
+    auto parts = splitBytes(sampleImage(), 200000);
+    ASSERT_EQ(parts.size(), 4u);
+    const char* names[] = {"mix.1.iso", "mix.2.ISO", "mix.3.ISO", "mix.4.iso"};
+    for (const char* opened : {"mix.1.iso", "mix.2.ISO", "mix.4.iso", "mix.iso", "mix.ISO"}) {
+        SCOPED_TRACE(opened);
+        TempDir dir;
+        for (std::size_t i = 0; i < parts.size(); ++i) writeFile(dir / names[i], parts[i]);
+        auto source = open(dir / opened);
+        EXPECT_EQ(source->container().parts, 4);
+        EXPECT_EQ(readAll(*source), sampleImage());
+    }
+}
+
 TEST(SplitSource, NumberedNamesThatAreNoSetArePlainFiles) {
     struct Case {
         const char* name;
