@@ -2,13 +2,16 @@
 #include "builder/create_iso.hpp"
 #include "builder/output_names.hpp"
 #include "cli/commands.hpp"
+#include "cli/console_output.hpp"
 #include "cli/console_sink.hpp"
+#include "cli/created_directories.hpp"
 #include "cli/default_paths.hpp"
 #include "cli/image_output.hpp"
 #include "cli/sizes.hpp"
 #include "host/fs.hpp"
 
 #include <memory>
+#include <optional>
 
 namespace diskorra::cli {
 
@@ -20,24 +23,44 @@ struct BuildArgs {
     ImageOutputArgs output;
 };
 
-// IMAGE, else DIR's name with the extension of the kind asked for, beside DIR.
-std::string imagePath(const BuildArgs& args) {
+// IMAGE, else DIR's name with the extension of the kind written, beside DIR;
+// for the console's hard disk, NAME/NAME.EXT beside DIR, NAME made of the
+// title in DIR's default.xbe (else DIR's name) to suit FATX.
+std::string imagePath(const CliContext& context, const BuildArgs& args, const OutputFormat& format) {
     if (!args.image.empty()) return args.image;
     const std::string beside = defaultImagePath(args.dir); // NAME.iso
-    const ContainerKind kind = args.output.to.value_or(ContainerKind::Plain);
-    return fs::stripExtension(beside) + extensionOf(kind);
+    if (forConsole(args.output)) {
+        const std::string stem = fs::stripExtension(fs::baseName(beside));
+        const std::string name = gameNames(context, args.output.name, {titleOfFolder(args.dir)}, {stem}, format).front();
+        return gameOutput(fs::parentPath(beside), name, format);
+    }
+    return fs::stripExtension(beside) + extensionOf(format.kind);
 }
 
 void runBuild(const CliContext& context, const BuildArgs& args) {
     requireCompatibleSwitches(context);
     if (!fs::directoryExists(args.dir)) throw CliError("No such directory: " + args.dir);
-    const std::string image = imagePath(args);
-    const ImageOptions options = imageOptions(args.output, outputKind(args.output, image));
-    refuseExistingOutputs(possibleOutputFiles(image, options.format), args.output.force);
+    const ImageOptions options = outputOptions(args.output, args.image);
+    const std::string image = imagePath(context, args, options.format);
+    const bool console = forConsole(args.output);
+    std::vector<std::string> outputs = possibleOutputFiles(image, options.format);
+    if (console) {
+        requireFatxNames(image, options.format);
+        outputs.push_back(manifestPath(image));
+    } else if (!args.output.target) {
+        warnOfFatxName(context, image, options.format, [&] { return titleOfFolder(args.dir); },
+                       fs::stripExtension(fs::baseName(image)));
+    }
+    refuseExistingOutputs(outputs, args.output.force);
 
+    std::optional<CreatedDirectories> folder; // the game's own, for the console's hard disk
+    if (console) folder.emplace(fs::parentPath(image));
     ConsoleSink sink(context);
-    const std::vector<std::string> written = buildImage(args.dir, image, options, sink);
+    std::vector<std::string> written = buildImage(args.dir, image, options, sink);
     sink.finish();
+    readBack(image, written, options.format, console ? rulesOf(*args.output.target).maxParts : 0);
+    if (console) written.push_back(writeManifest(image, written));
+    if (folder) folder->keep();
     if (!context.quiet)
         context.out << "ISO File successfully created. (" << joinedPaths(written) << ", "
                     << groupedCount(sink.totalFiles()) << (sink.totalFiles() == 1 ? " file, " : " files, ")

@@ -2,7 +2,9 @@
 #include "builder/convert_image.hpp"
 #include "builder/output_names.hpp"
 #include "cli/commands.hpp"
+#include "cli/console_output.hpp"
 #include "cli/console_sink.hpp"
+#include "cli/created_directories.hpp"
 #include "cli/image_output.hpp"
 #include "cli/output_paths.hpp"
 #include "host/fs.hpp"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace diskorra::cli {
 
@@ -55,11 +58,30 @@ struct Planned {
 // Every output of the run worked out before anything is written: no two
 // inputs may share one, none may be an input (through links too, and any
 // part of an input's set), and none may replace a file unless --force.
-std::vector<Planned> planOutputs(const ConvertArgs& args, const OutputFormat& format) {
-    std::vector<Planned> plan;
+// With --for a console target each game goes into a folder of its own,
+// DIR/NAME/NAME.EXT, under a name FATX holds; -o must name one FATX holds.
+// Without --for, a name FATX cannot hold is warned of.
+std::vector<Planned> planOutputs(const CliContext& context, const ConvertArgs& args, const OutputFormat& format) {
+    const bool console = forConsole(args.output);
+    std::vector<std::string> outs, stems;
     for (const std::string& image : args.images) {
-        const std::string out = args.out.empty() ? defaultOutput(image, format.kind, args.outDir) : args.out;
-        plan.push_back(Planned{image, out, possibleOutputFiles(out, format)});
+        outs.push_back(args.out.empty() ? defaultOutput(image, format.kind, args.outDir) : args.out);
+        stems.push_back(fs::stripExtension(fs::baseName(defaultOutput(image, format.kind, args.outDir))));
+    }
+    if (console && args.out.empty()) {
+        std::vector<std::string> titles;
+        for (const std::string& image : args.images) titles.push_back(titleOfImage(image));
+        const std::vector<std::string> names = gameNames(context, args.output.name, titles, stems, format);
+        for (std::size_t i = 0; i < outs.size(); ++i) outs[i] = gameOutput(fs::parentPath(outs[i]), names[i], format);
+    }
+    std::vector<Planned> plan;
+    for (std::size_t i = 0; i < args.images.size(); ++i) {
+        const std::string& image = args.images[i];
+        if (console) requireFatxNames(outs[i], format);
+        if (!args.output.target)
+            warnOfFatxName(context, outs[i], format, [&] { return titleOfImage(image); }, stems[i]);
+        plan.push_back(Planned{image, outs[i], possibleOutputFiles(outs[i], format)});
+        if (console) plan.back().names.push_back(manifestPath(outs[i]));
     }
     std::vector<std::pair<std::string, std::string>> inputs; // file, image it belongs to
     for (const std::string& image : args.images)
@@ -82,10 +104,17 @@ std::vector<Planned> planOutputs(const ConvertArgs& args, const OutputFormat& fo
     return plan;
 }
 
-void convertOne(const CliContext& context, const Planned& planned, const ImageOptions& options) {
+void convertOne(const CliContext& context, const Planned& planned, const ImageOptions& options,
+                const ImageOutputArgs& output) {
+    const bool console = forConsole(output);
+    std::optional<CreatedDirectories> folder; // the game's own, for the console's hard disk
+    if (console) folder.emplace(fs::parentPath(planned.out));
     ConsoleSink sink(context);
-    const std::vector<std::string> written = convertImage(planned.image, planned.out, options, sink);
+    std::vector<std::string> written = convertImage(planned.image, planned.out, options, sink);
     sink.finish();
+    readBack(planned.out, written, options.format, console ? rulesOf(*output.target).maxParts : 0);
+    if (console) written.push_back(writeManifest(planned.out, written));
+    if (folder) folder->keep();
     if (!context.quiet) context.out << "ISO File successfully converted: " << joinedPaths(written) << std::endl;
 }
 
@@ -93,12 +122,12 @@ void runConvert(const CliContext& context, const ConvertArgs& args) {
     if (!args.out.empty() && args.images.size() > 1)
         throw CliError("-o names one output; give --out-dir for several images");
     if (!args.outDir.empty() && !fs::directoryExists(args.outDir)) throw CliError("No such directory: " + args.outDir);
-    const ImageOptions options = imageOptions(args.output, outputKind(args.output, args.out));
-    const std::vector<Planned> plan = planOutputs(args, options.format);
+    const ImageOptions options = outputOptions(args.output, args.out);
+    const std::vector<Planned> plan = planOutputs(context, args, options.format);
     bool failed = false;
     for (const Planned& planned : plan) {
         try {
-            convertOne(context, planned, options);
+            convertOne(context, planned, options, args.output);
         } catch (const OperationCancelled&) {
             throw;
         } catch (const std::exception& e) {

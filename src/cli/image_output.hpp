@@ -2,6 +2,7 @@
 // the image they write, and the rules for the files it goes to.
 #pragma once
 
+#include "image/console_targets.hpp"
 #include "builder/write_image.hpp"
 
 #include <CLI/CLI.hpp>
@@ -19,9 +20,11 @@ struct ImageOutputArgs {
     int level = kDefaultLevel;
     bool force = false;
     bool noSpaceCheck = false;
+    std::optional<Target> target; // --for
+    std::string name;             // --name
 };
 
-// --to, --split, --layout, --level, -f/--force and --no-space-check. output
+// --to, --split, --layout, --level, --for, --name, -f/--force and --no-space-check. output
 // names the verb's output argument ("OUT") and action its work ("Convert")
 // in the help texts.
 void addImageOutputOptions(CLI::App& verb, ImageOutputArgs& args, const std::string& output, const std::string& action);
@@ -31,6 +34,15 @@ ContainerKind outputKind(const ImageOutputArgs& args, const std::string& output)
 
 // The options the core takes for an output of kind.
 ImageOptions imageOptions(const ImageOutputArgs& args, ContainerKind kind);
+
+// The options for output: --for's rules over --to, --split and output's
+// extension when a target is named. Throws CliError for a combination the
+// target cannot take, saying why.
+ImageOptions outputOptions(const ImageOutputArgs& args, const std::string& output);
+
+// Whether --for names a target on the console's hard disk (a folder per
+// game, FATX names, a manifest).
+bool forConsole(const ImageOutputArgs& args);
 
 // Refuses any of files that is not a regular file, or that exists without --force.
 void refuseExistingOutputs(const std::vector<std::string>& files, bool force);

@@ -1,0 +1,83 @@
+#include "extract/part_rules.hpp"
+
+#include "host/file_stream.hpp"
+#include "host/fs.hpp"
+#include "image/fatx_names.hpp"
+#include "image/format.hpp"
+#include "image/image_error.hpp"
+#include "image/image_writer.hpp"
+#include "image/part_names.hpp"
+
+#include <algorithm>
+#include <optional>
+
+namespace diskorra {
+namespace {
+
+// The CSO parts after the first are padded to a multiple of this by
+// stellar's own splitter, and so by ours (MakeMHz/stellar-cso, ciso.py).
+constexpr std::int64_t kCsoPartMultiple = 0x400;
+
+} // namespace
+
+std::vector<std::string> partPathsOf(const std::string& path, int parts) {
+    if (parts == 1 && fs::entryExists(path)) return {path};
+    std::optional<PartName> set = parsePartName(path);
+    if (!set || !fs::entryExists(path)) set = parsePartName(firstSplitPart(path)); // NAME.EXT of parts NAME.N.EXT
+    if (!set) return {path};
+    std::vector<std::string> paths;
+    for (int k = 1; k <= parts; ++k) {
+        std::vector<std::string> names = set->pathsInAnyCase(k);
+        auto found = std::find_if(names.begin(), names.end(), [](const std::string& p) { return fs::entryExists(p); });
+        paths.push_back(found == names.end() ? names.front() : *found);
+    }
+    return paths;
+}
+
+std::vector<std::string> setRuleProblems(const std::vector<std::string>& parts, int maxParts) {
+    std::vector<std::string> problems;
+    if (maxParts > 0 && int(parts.size()) > maxParts)
+        problems.push_back("it has " + std::to_string(parts.size()) + " parts; the StellarOS attacher mounts at most " +
+                           std::to_string(maxParts));
+    std::vector<std::string> names;
+    for (const std::string& part : parts) names.push_back(fatx::nameKey(fs::baseName(part)));
+    if (!std::is_sorted(names.begin(), names.end()))
+        problems.push_back("its part names do not sort in part order (" + fs::baseName(parts.back()) +
+                           " sorts before " + fs::baseName(parts.front()) +
+                           "), and loaders that sort a folder's files would put the parts out of order");
+    return problems;
+}
+
+std::vector<std::string> readBackProblems(const std::vector<std::string>& parts, ContainerKind kind, bool split,
+                                          std::int64_t imageSize, int maxParts) {
+    std::vector<std::string> problems = setRuleProblems(parts, maxParts);
+    try {
+        auto source = openSectorSource(parts.front(), fileStreamOpener());
+        const ContainerInfo info = source->container();
+        if (info.parts != int(parts.size()))
+            problems.push_back("it opens as " + std::to_string(info.parts) + " parts, not the " +
+                               std::to_string(parts.size()) + " written");
+        const ContainerKind read = info.kind == ContainerKind::Split ? ContainerKind::Plain : info.kind;
+        if (read != kind) problems.push_back("it reads back as another kind of image");
+        if (imageSize >= 0 && source->size() != imageSize)
+            problems.push_back("it holds " + std::to_string(source->size()) + " bytes of image, not " +
+                               std::to_string(imageSize));
+    } catch (const ImageError& e) {
+        problems.push_back(e.what() + (e.reason().empty() ? "" : ": " + e.reason()));
+        return problems;
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::int64_t size = openFileStream(parts[i], OpenMode::Read)->size();
+        const std::string name = fs::baseName(parts[i]);
+        if (split && size > kMaxPartBytes)
+            problems.push_back(name + " is " + std::to_string(size) + " bytes, more than the " +
+                               std::to_string(kMaxPartBytes) + " a part may have");
+        if (kind == ContainerKind::Cso && split && size % kCsoPartMultiple != 0)
+            problems.push_back(name + " is not padded to a multiple of 1024 bytes");
+        if (kind == ContainerKind::Plain && size % format::kSectorSize != 0)
+            problems.push_back(name + " does not hold a whole number of sectors");
+    }
+    return problems;
+}
+
+} // namespace diskorra

@@ -1,0 +1,167 @@
+// --for a target: the kind and split each takes and the options it refuses,
+// one folder per game under a name FATX holds, the manifest beside the parts,
+// --name, and the warning an output FATX cannot hold gets without --for.
+#include "cli_run.hpp"
+#include "image/fatx_names.hpp"
+#include "support/image_maker.hpp"
+#include "support/temp_dir.hpp"
+#include "support/xbe_maker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace diskorra::test {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+std::string gameImage(const TempDir& temp, const std::string& file, const std::u16string& title) {
+    XbeFields xbe;
+    xbe.name = title;
+    const MadeImage made = makeImage({fileNode("default.xbe", makeXbe(xbe)), fileNode("data.bin", std::string(9000, 'd'))});
+    made.writeTo(temp / file);
+    return temp / file;
+}
+
+std::vector<std::string> filesUnder(const std::string& dir) {
+    std::vector<std::string> files;
+    for (const auto& e : stdfs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) files.push_back(stdfs::relative(e.path(), dir).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(CliForTarget, EachConsoleTargetPutsEveryGameInAFolderOfItsOwnWithAManifest) {
+    const struct {
+        const char* target;
+        const char* ext;
+        const char* magic;
+    } cases[] = {{"stellar", "cso", "CISO"}, {"cerbios", "cci", "CCIM"}, {"dashboard", "iso", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        TempDir temp;
+        makeDirs(temp / "usb");
+        // A long dump name with a title of its own; two discs of one game share a title.
+        const std::string halo = gameImage(temp, "Halo - Combat Evolved (USA) (En,Fr,De,Es,It,Ja) (Rev 1).iso", u"Halo: Combat Evolved");
+        const std::string disc1 = gameImage(temp, "Two Discs (Europe) (Disc 1).iso", u"Two Discs");
+        const std::string disc2 = gameImage(temp, "Two Discs (Europe) (Disc 2).iso", u"Two Discs");
+        CliResult r = runCliWith({"-q", "convert", halo, disc1, disc2, "--for", c.target, "--out-dir", temp / "usb", "--level", "1"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string ext = c.ext;
+        const std::string part = ext == "iso" ? "" : ".1"; // a plain image that fits keeps its name
+        const std::vector<std::string> expected = {
+            "Halo - Combat Evolved/Halo - Combat Evolved" + part + "." + ext,
+            "Halo - Combat Evolved/Halo - Combat Evolved.sha1",
+            "Two Discs (Europe) (Disc 1)/Two Discs (Europe) (Disc 1)" + part + "." + ext,
+            "Two Discs (Europe) (Disc 1)/Two Discs (Europe) (Disc 1).sha1",
+            "Two Discs (Europe) (Disc 2)/Two Discs (Europe) (Disc 2)" + part + "." + ext,
+            "Two Discs (Europe) (Disc 2)/Two Discs (Europe) (Disc 2).sha1",
+        };
+        EXPECT_EQ(filesUnder(temp / "usb"), expected);
+        EXPECT_NE(r.err.find("would share the name \"Two Discs\""), std::string::npos) << r.err;
+        for (const std::string& file : filesUnder(temp / "usb")) {
+            const std::string name = stdfs::path(file).filename().string();
+            EXPECT_EQ(fatx::nameProblem(name), "") << file;
+            if (*c.magic && file.ends_with(ext)) {
+                EXPECT_EQ(readFile(temp / ("usb/" + file)).substr(0, 4), c.magic) << file;
+            }
+        }
+#ifndef _WIN32
+        for (const char* folder : {"Halo - Combat Evolved", "Two Discs (Europe) (Disc 2)"}) {
+            const std::string dir = temp / ("usb/" + std::string(folder));
+            EXPECT_EQ(std::system(("cd '" + dir + "' && sha1sum --strict -c *.sha1 >/dev/null 2>&1").c_str()), 0) << folder;
+        }
+#endif
+    }
+}
+
+TEST(CliForTarget, CombinationsATargetCannotTakeAreRefusedSayingWhy) {
+    const struct {
+        std::vector<std::string> args;
+        const char* reason; // "" when it is taken
+    } cases[] = {
+        {{"--for", "xemu", "--to", "cci"}, "xemu reads plain images only"},
+        {{"--for", "xemu", "--to", "cso"}, "xemu reads plain images only"},
+        {{"--for", "xemu", "--split"}, "xemu opens one image file"},
+        {{"--for", "dashboard", "--to", "cci"}, "dashboards launch plain images only"},
+        {{"--for", "cerbios", "--to", "cso"}, "the Cerbios loader reads CCI"},
+        {{"--for", "cerbios", "--to", "iso"}, "the Cerbios loader reads CCI"},
+        {{"--for", "stellar", "--to", "cci"}, "mounts .iso and .cso files, not CCI"},
+        {{"--for", "xemu", "--name", "Game"}, "--for xemu writes none"},
+        {{"--name", "Game"}, "--name names a game for --for"},
+        {{"--for", "cerbios", "--name", "Game: Two"}, "':'"},
+        {{"--for", "cerbios", "--name", std::string(37, 'n')}, "more than the 42 FATX holds"},
+        {{"--for", "stellar", "-o", "@/a name far too long for the console's own disk.iso"}, "more than the 42 FATX holds"},
+        {{"--for", "xemu", "-o", "@/x.iso"}, ""},
+        {{"--for", "stellar", "--to", "iso"}, ""},
+        {{"--for", "stellar", "--split"}, ""},
+        {{"--for", "cerbios", "--name", std::string(36, 'n')}, ""},
+        {{"--for", "cerbios", "--layout", "chain"}, ""},
+    };
+    for (const auto& c : cases) {
+        TempDir temp;
+        const std::string image = gameImage(temp, "game.iso", u"Game");
+        std::vector<std::string> args{"-q", "convert", image, "--level", "1"};
+        for (const std::string& a : c.args) args.push_back(a[0] == '@' ? temp.path() + a.substr(1) : a);
+        SCOPED_TRACE(args.back());
+        CliResult r = runCliWith(args);
+        if (*c.reason) {
+            EXPECT_NE(r.code, 0);
+            EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+            EXPECT_EQ(filesUnder(temp.path()), std::vector<std::string>{"game.iso"}) << "something was written";
+        } else {
+            EXPECT_EQ(r.code, 0) << r.err;
+        }
+    }
+}
+
+TEST(CliForTarget, NameChoosesTheFolderAndXemuWritesOnePlainImage) {
+    TempDir temp;
+    const std::string image = gameImage(temp, "game.iso", u"Game");
+    makeDirs(temp / "out");
+    ASSERT_EQ(runCliWith({"-q", "convert", image, "--for", "cerbios", "--name", "My Game", "--out-dir", temp / "out"}).code, 0);
+    EXPECT_EQ(filesUnder(temp / "out"), (std::vector<std::string>{"My Game/My Game.1.cci", "My Game/My Game.sha1"}));
+    ASSERT_EQ(runCliWith({"-q", "convert", image, "--for", "xemu", "--out-dir", temp / "out"}).code, 0);
+    EXPECT_EQ(filesUnder(temp / "out"), (std::vector<std::string>{"My Game/My Game.1.cci", "My Game/My Game.sha1", "game.iso"}));
+    EXPECT_EQ(readFile(temp / "out/game.iso").find("MICROSOFT*XBOX*MEDIA"), std::size_t(0x10000)) << "a plain image";
+    CliResult two = runCliWith({"convert", image, image, "--for", "cerbios", "--name", "X", "--out-dir", temp / "out"});
+    EXPECT_NE(two.code, 0);
+    EXPECT_NE(two.err.find("--name names one game"), std::string::npos) << two.err;
+}
+
+TEST(CliForTarget, WithoutForANameFatxCannotHoldIsWrittenWithAWarning) {
+    const struct {
+        const char* file;
+        std::vector<std::string> args;
+        const char* warning; // "" for none
+    } cases[] = {
+        {"Halo - Combat Evolved (USA) (En,Fr,De,Es,It,Ja) (Rev 1).iso", {"--to", "cci", "--split"},
+         "--for cerbios would write Halo - Combat Evolved.1.cci in a folder Halo - Combat Evolved"},
+        {"Halo - Combat Evolved (USA) (En,Fr,De,Es,It,Ja) (Rev 1).iso", {"--to", "cso"}, "--for stellar would write"},
+        {"game+extra.iso", {"--to", "cci"}, "'+'"},
+        // A plain image in one file is for xemu, which has no such limit.
+        {"Halo - Combat Evolved (USA) (En,Fr,De,Es,It,Ja) (Rev 1).iso", {"-o", "@/Halo - Combat Evolved (USA) (En,Fr,De,Es,It,Ja) (Rev 2).iso"}, ""},
+        {"short.iso", {"--to", "cci", "--split"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir temp;
+        const std::string image = gameImage(temp, c.file, u"Halo: Combat Evolved");
+        std::vector<std::string> args{"-q", "convert", image, "--level", "1"};
+        for (const std::string& a : c.args) args.push_back(a[0] == '@' ? temp.path() + a.substr(1) : a);
+        CliResult r = runCliWith(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(filesUnder(temp.path()).size(), 2u) << "the output is written as asked";
+        if (*c.warning) {
+            EXPECT_NE(r.err.find("warning:"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+} // namespace
+} // namespace diskorra::test
