@@ -5,6 +5,7 @@
 #include "cli/console_sink.hpp"
 #include "cli/image_inputs.hpp"
 #include "cli/json_writer.hpp"
+#include "cli/target_report.hpp"
 #include "extract/image_reader.hpp"
 #include "image/file_time.hpp"
 
@@ -44,7 +45,7 @@ std::string joined(const std::vector<std::string>& names) {
     return text.empty() ? "none" : text;
 }
 
-void printText(const CliContext& context, const ImageInfo& info) {
+void printText(const CliContext& context, const std::string& image, const ImageInfo& info) {
     std::ostringstream offset;
     offset << info.partitionOffset << " (0x" << std::hex << std::uppercase << info.partitionOffset << ")";
     context.out << "Partition offset:  " << offset.str() << '\n'
@@ -57,15 +58,16 @@ void printText(const CliContext& context, const ImageInfo& info) {
                 << "Stored size:       " << info.container.storedSize << '\n';
     if (!info.title) {
         context.out << "Title:             no title" << std::endl;
-        return;
+    } else {
+        const XbeTitle& t = *info.title;
+        context.out << "Title:             " << printable(t.name) << '\n'
+                    << "Title ID:          " << titleIdHex(t.titleId) << " (" << titleIdPublisherForm(t.titleId) << ")\n"
+                    << "Regions:           " << joined(regionNames(t.gameRegion)) << '\n'
+                    << "Disc number:       " << t.discNumber << '\n'
+                    << "Version:           " << t.version << '\n'
+                    << "Allowed media:     " << hex32(t.allowedMedia) << std::endl;
     }
-    const XbeTitle& t = *info.title;
-    context.out << "Title:             " << printable(t.name) << '\n'
-                << "Title ID:          " << titleIdHex(t.titleId) << " (" << titleIdPublisherForm(t.titleId) << ")\n"
-                << "Regions:           " << joined(regionNames(t.gameRegion)) << '\n'
-                << "Disc number:       " << t.discNumber << '\n'
-                << "Version:           " << t.version << '\n'
-                << "Allowed media:     " << hex32(t.allowedMedia) << std::endl;
+    printTargets(context, image, info);
 }
 
 std::string jsonText(const std::string& image, const ImageInfo& info) {
@@ -101,6 +103,7 @@ std::string jsonText(const std::string& image, const ImageInfo& info) {
             .key("allowed_media").value(t.allowedMedia)
             .endObject();
     }
+    writeTargets(json, image, info);
     json.endObject();
     return json.text();
 }
@@ -129,7 +132,7 @@ void runInfo(const CliContext& context, const InfoOptions& options) {
             else if (options.json) objects.push_back(jsonText(image, info));
             else {
                 if (images.size() > 1) context.out << (&image == &images.front() ? "" : "\n") << printable(image) << ":\n";
-                printText(context, info);
+                printText(context, image, info);
             }
         });
     } catch (const FailuresReported&) {

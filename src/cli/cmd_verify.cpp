@@ -4,6 +4,8 @@
 #include "cli/console_sink.hpp"
 #include "cli/image_inputs.hpp"
 #include "extract/image_check.hpp"
+#include "extract/part_rules.hpp"
+#include "image/console_targets.hpp"
 #include "host/file_stream.hpp"
 #include "image/open_image.hpp"
 
@@ -27,6 +29,11 @@ void verifyOne(const CliContext& context, const std::string& path, const std::st
     sink.finish();
     for (const std::string& line : check.warnings)
         context.err << "diskorra-cli: warning: " << prefix << printable(line) << '\n';
+    // The data is sound, but a set no loader can take is worth saying.
+    const ContainerInfo stored = image.opened().container();
+    if (stored.parts > 1)
+        for (const std::string& problem : setRuleProblems(partPathsOf(path, stored.parts), kMaxLoaderParts))
+            context.err << "diskorra-cli: warning: " << prefix << "no loader can take this set: " << printable(problem) << '\n';
     context.err.flush();
     if (!context.quiet) {
         context.out << prefix << "OK: " << check.files << " files, " << check.directories << " directories, "

@@ -2,11 +2,15 @@
 // whose default.xbe is missing, misplaced or garbled.
 #include "cli/json_writer.hpp"
 #include "cli_run.hpp"
+#include "support/container_writer.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 #include "support/xbe_maker.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace diskorra::test {
 namespace {
@@ -24,9 +28,10 @@ std::string infoOf(const std::vector<Node>& root, std::int64_t partition = 0, co
     return r.out;
 }
 
+// From "Title:" up to the account of targets that follows the title's lines.
 std::string titleLines(const std::string& out) {
     std::size_t at = out.find("Title:");
-    return at == std::string::npos ? "" : out.substr(at);
+    return at == std::string::npos ? "" : out.substr(at, out.find("Image kind:") - at);
 }
 
 TEST(CliInfoTitle, PrintsTheCertificateOfTheRootsDefaultXbe) {
@@ -80,6 +85,62 @@ TEST(CliInfoTitle, ControlCharactersInTheTitleAreNotPrinted) {
     EXPECT_NE(out.find("Title:             a?[2Jb\n"), std::string::npos) << out;
 }
 
+// The line of one target in info's account, e.g. "  xemu:      takes it".
+std::string targetLine(const std::string& out, const std::string& target) {
+    const std::size_t at = out.find("\n  " + target + ":");
+    return at == std::string::npos ? "" : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+}
+
+TEST(CliInfoTargets, SaysWhichTargetsTakeTheImageAndWhyNot) {
+    const std::string xbe = makeXbe();
+    const std::vector<Node> game = {fileNode("default.xbe", xbe), fileNode("a.bin", std::string(3000, 'a'))};
+    const MadeImage made = makeImage(game);
+    const struct {
+        const char* what;
+        std::function<std::string(const std::string& dir)> write;
+        const char* kind;
+        std::vector<const char*> takers; // the rest do not, and say why
+        const char* reason;              // in each refusal
+    } cases[] = {
+        {"plain", [&](const std::string& d) { made.writeTo(d + "/game.iso"); return d + "/game.iso"; },
+         "plain image", {"xemu", "dashboard", "stellar"}, "it is a plain image"},
+        {"full-disc dump", [&](const std::string& d) { made.writeTo(d + "/game.iso", kFullDiscPartition); return d + "/game.iso"; },
+         "full-disc dump", {}, ""},
+        {"cci", [&](const std::string& d) { writeFile(d + "/game.cci", makeCci(made.bytes)); return d + "/game.cci"; },
+         "CCI", {"cerbios"}, "it is a CCI"},
+        {"cso", [&](const std::string& d) { writeFile(d + "/game.cso", makeCso(made.bytes)); return d + "/game.cso"; },
+         "CSO", {"stellar"}, "it is a CSO"},
+        {"split set", [&](const std::string& d) { return writeParts(d, "game", "iso", splitBytes(made.bytes, 40 * 2048)).front(); },
+         "split set of", {"dashboard", "stellar"}, ""},
+        {"a name FATX cannot hold", [&](const std::string& d) { writeFile(d + "/game+special.cci", makeCci(made.bytes)); return d + "/game+special.cci"; },
+         "CCI", {}, ""},
+        {"no default.xbe", [&](const std::string& d) { makeImage({fileNode("a.bin", "a")}).writeTo(d + "/x.iso"); return d + "/x.iso"; },
+         "plain image", {}, "no default.xbe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir temp;
+        const std::string image = c.write(temp.path());
+        CliResult r = runCliWith({"info", image});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("Image kind:        " + std::string(c.kind)), std::string::npos) << r.out;
+        for (const char* target : {"xemu", "dashboard", "cerbios", "stellar"}) {
+            const std::string line = targetLine(r.out, target);
+            const bool takes = std::find_if(c.takers.begin(), c.takers.end(), [&](const char* t) { return target == std::string(t); }) != c.takers.end();
+            EXPECT_EQ(line.ends_with("takes it"), takes) << line;
+            if (!takes) EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+        }
+        const bool fixable = std::string(c.what) != "no default.xbe";
+        EXPECT_EQ(r.out.find("fix: diskorra-cli convert ") != std::string::npos, fixable) << r.out;
+    }
+    // The reasons name the rule: a full-disc dump, a split set for xemu, a name FATX cannot hold.
+    TempDir temp;
+    made.writeTo(temp / "full.iso", kFullDiscPartition);
+    EXPECT_NE(targetLine(runCliWith({"info", temp / "full.iso"}).out, "xemu").find("full-disc dump"), std::string::npos);
+    writeFile(temp / "game+special.cci", makeCci(made.bytes));
+    EXPECT_NE(targetLine(runCliWith({"info", temp / "game+special.cci"}).out, "cerbios").find("does not suit FATX"), std::string::npos);
+}
+
 TEST(CliInfoJson, PrintsEverythingAsOneObject) {
     XbeFields fields;
     fields.name = u"Say \"hi\"\\";
@@ -92,6 +153,9 @@ TEST(CliInfoJson, PrintsEverythingAsOneObject) {
     made.writeTo(image);
     CliResult r = runCliWith({"info", "--json", image});
     ASSERT_EQ(r.code, 0) << r.err;
+    auto takes = [](const std::string& target) {
+        return "    {\n      \"target\": \"" + target + "\",\n      \"takes\": true,\n      \"reasons\": [],\n      \"fix\": null\n    }";
+    };
     const std::string expected = "{\n"
                                  "  \"image\": " + cli::jsonString(image) + ",\n"
                                  "  \"partition_offset\": 0,\n"
@@ -117,14 +181,27 @@ TEST(CliInfoJson, PrintsEverythingAsOneObject) {
                                  "    \"disc_number\": 1,\n"
                                  "    \"version\": 256,\n"
                                  "    \"allowed_media\": 2\n"
-                                 "  }\n"
+                                 "  },\n"
+                                 "  \"image_kind\": \"plain image\",\n"
+                                 "  \"targets\": [\n" +
+                                 takes("xemu") + ",\n" + takes("dashboard") + ",\n" +
+                                 "    {\n"
+                                 "      \"target\": \"cerbios\",\n"
+                                 "      \"takes\": false,\n"
+                                 "      \"reasons\": [\n"
+                                 "        \"it is a plain image: the Cerbios loader reads CCI here (--for dashboard writes a plain image, --for stellar CSO)\"\n"
+                                 "      ],\n"
+                                 "      \"fix\": " + cli::jsonString("diskorra-cli convert " + image + " --for cerbios") + "\n"
+                                 "    },\n" +
+                                 takes("stellar") + "\n"
+                                 "  ]\n"
                                  "}\n";
     EXPECT_EQ(r.out, expected);
 }
 
 TEST(CliInfoJson, NoTitleIsNullAndACorruptImageFailsAsWithoutJson) {
     std::string out = infoOf({fileNode("a.bin", "a")}, 0, {"--json"});
-    EXPECT_NE(out.find("\n  \"title\": null\n}\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n  \"title\": null,\n  \"image_kind\""), std::string::npos) << out;
 
     TempDir temp;
     const std::string image = temp / "bad.iso";

@@ -450,8 +450,13 @@ TEST(CliInfo, ShowsTheVolumeDescriptorOfPlainAndFullDiscImages) {
             "Parts:             1",
             "Stored size:       " + std::to_string(std::filesystem::file_size(image)),
             "Title:             no title",
+            std::string("Image kind:        ") + (c.partition > 0 ? "full-disc dump" : "plain image"),
         };
-        EXPECT_EQ(lines(r.out), expected) << c.name;
+        // Where the image runs follows (tests/cli/info_test.cpp).
+        std::vector<std::string> got = lines(r.out);
+        ASSERT_GT(got.size(), expected.size()) << c.name;
+        got.resize(expected.size());
+        EXPECT_EQ(got, expected) << c.name;
     }
 }
 

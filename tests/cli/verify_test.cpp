@@ -53,6 +53,39 @@ TEST(CliVerify, SaysWhatItReadOnEveryKindOfImage) {
     }
 }
 
+// A set of more parts than the StellarOS attacher mounts, whose names then
+// sort out of part order (g.10.iso before g.2.iso): the data is sound, so it
+// is OK, with warnings saying why no loader can take it.
+TEST(CliVerify, WarnsOfASetNoLoaderCanTake) {
+    const MadeImage made = makeImage(verifyTree());
+    const struct {
+        std::size_t parts;
+        std::vector<const char*> warnings;
+    } cases[] = {
+        {8, {}},
+        {9, {"it has 9 parts; the StellarOS attacher mounts at most 8"}},
+        {10, {"it has 10 parts", "do not sort in part order"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parts);
+        TempDir dir;
+        const std::size_t sectors = made.bytes.size() / 2048;
+        const std::size_t perPart = (sectors + c.parts - 1) / c.parts * 2048;
+        const std::vector<std::string> pieces = splitBytes(made.bytes, perPart);
+        ASSERT_EQ(pieces.size(), c.parts);
+        writeParts(dir.path(), "g", "iso", pieces);
+        CliResult r = runCliWith({"verify", dir / "g.1.iso"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, 4), "OK: ");
+        for (const char* warning : c.warnings) EXPECT_NE(r.err.find(warning), std::string::npos) << r.err;
+        if (c.warnings.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find("warning: no loader can take this set"), std::string::npos) << r.err;
+        }
+    }
+}
+
 TEST(CliVerify, ReportsTheFirstCorruptionAsExtractDoes) {
     namespace fmt = format;
     const struct {

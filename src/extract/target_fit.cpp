@@ -1,0 +1,87 @@
+#include "extract/target_fit.hpp"
+
+#include "extract/part_rules.hpp"
+#include "host/file_stream.hpp"
+#include "host/fs.hpp"
+#include "image/fatx_names.hpp"
+#include "image/image_error.hpp"
+#include "image/image_writer.hpp"
+
+#include <algorithm>
+
+namespace diskorra {
+namespace {
+
+ContainerKind storedKind(const ImageInfo& info) {
+    return info.container.kind == ContainerKind::Split ? ContainerKind::Plain : info.container.kind;
+}
+
+std::string kindWords(ContainerKind kind) {
+    return kind == ContainerKind::Cci ? "a CCI" : kind == ContainerKind::Cso ? "a CSO" : "a plain image";
+}
+
+std::string quoted(const std::string& path) {
+    return path.find_first_of(" '\"()&;$`") == std::string::npos ? path : "\"" + path + "\"";
+}
+
+} // namespace
+
+std::string imageKindText(const ImageInfo& info) {
+    const int parts = info.container.parts;
+    const std::string inParts = parts > 1 ? " in " + std::to_string(parts) + " parts" : "";
+    switch (info.container.kind) {
+    case ContainerKind::Cci: return "CCI" + inParts;
+    case ContainerKind::Cso: return "CSO" + inParts;
+    case ContainerKind::Split: return (info.partitionOffset > 0 ? "full-disc dump, split set of " : "split set of ") + std::to_string(parts) + " parts";
+    case ContainerKind::Plain: break;
+    }
+    return info.partitionOffset > 0 ? "full-disc dump" : "plain image";
+}
+
+std::vector<TargetFit> targetFits(const std::string& path, const ImageInfo& info) {
+    const std::vector<std::string> parts = partPathsOf(path, info.container.parts);
+    std::vector<std::int64_t> sizes;
+    for (const std::string& part : parts) {
+        try {
+            sizes.push_back(openFileStream(part, OpenMode::Read)->size());
+        } catch (const ImageError&) {
+            sizes.push_back(0);
+        }
+    }
+    const ContainerKind kind = storedKind(info);
+    std::vector<TargetFit> fits;
+    for (const TargetRules& rules : allTargets()) {
+        TargetFit fit{rules.target, {}, ""};
+        auto no = [&fit](std::string reason) { fit.reasons.push_back(std::move(reason)); };
+        if (!info.title) no("it has no default.xbe that names a title, so there is nothing to boot");
+        if (std::find(rules.kinds.begin(), rules.kinds.end(), kind) == rules.kinds.end())
+            no("it is " + kindWords(kind) + ": " + rules.kindsNote);
+        if (kind == ContainerKind::Plain && info.partitionOffset > 0)
+            no("it is a full-disc dump: " + std::string(rules.description) + " reads the game partition alone");
+        if (!rules.console && parts.size() > 1)
+            no("it is split in " + std::to_string(parts.size()) + " parts: " + rules.description + " opens one image file");
+        if (rules.console) {
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                if (sizes[i] > kMaxPartBytes) {
+                    no(fs::baseName(parts[i]) + " is " + std::to_string(sizes[i]) + " bytes, more than the " +
+                       std::to_string(kMaxPartBytes) + " a file on the console's hard disk may have");
+                    break;
+                }
+            }
+            for (const std::string& part : parts) {
+                const std::string problem = fatx::nameProblem(fs::baseName(part));
+                if (!problem.empty()) {
+                    no("the name " + fs::baseName(part) + " does not suit FATX: " + problem);
+                    break;
+                }
+            }
+            for (std::string& problem : setRuleProblems(parts, rules.maxParts)) no(std::move(problem));
+        }
+        if (!fit.reasons.empty() && info.title)
+            fit.fix = "diskorra-cli convert " + quoted(path) + " --for " + rules.name;
+        fits.push_back(std::move(fit));
+    }
+    return fits;
+}
+
+} // namespace diskorra
