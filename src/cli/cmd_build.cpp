@@ -7,6 +7,7 @@
 #include "cli/created_directories.hpp"
 #include "cli/default_paths.hpp"
 #include "cli/image_output.hpp"
+#include "cli/output_paths.hpp"
 #include "cli/sizes.hpp"
 #include "host/fs.hpp"
 
@@ -32,7 +33,11 @@ std::string imagePath(const CliContext& context, const BuildArgs& args, const Ou
     if (forConsole(args.output)) {
         const std::string stem = fs::stripExtension(fs::baseName(beside));
         const std::string name = gameNames(context, args.output.name, {titleOfFolder(args.dir)}, {stem}, format).front();
-        return gameOutput(fs::parentPath(beside), name, format);
+        const std::string out = gameOutput(fs::parentPath(beside), name, format);
+        if (sameFile(fs::parentPath(out), args.dir))
+            throw CliError("Cannot put the game's folder " + name + " beside " + args.dir +
+                           ": it is the content root itself; give another name with --name, or IMAGE");
+        return out;
     }
     return fs::stripExtension(beside) + extensionOf(format.kind);
 }

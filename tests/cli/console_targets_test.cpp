@@ -1,6 +1,7 @@
 // --for a target: the kind and split each takes and the options it refuses,
 // one folder per game under a name FATX holds, the manifest beside the parts,
 // --name, and the warning an output FATX cannot hold gets without --for.
+#include "cli/console_output.hpp"
 #include "cli_run.hpp"
 #include "image/fatx_names.hpp"
 #include "support/image_maker.hpp"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -161,6 +163,78 @@ TEST(CliForTarget, WithoutForANameFatxCannotHoldIsWrittenWithAWarning) {
             EXPECT_EQ(r.err, "");
         }
     }
+}
+
+TEST(CliForTarget, BuildPutsTheGameInAFolderNamedFromItsDefaultXbe) {
+    const struct {
+        std::u16string title; // empty: no default.xbe
+        std::vector<std::string> args;
+        std::vector<std::string> expected; // beside the content root
+    } cases[] = {
+        {u"Halo: Combat Evolved", {"--for", "stellar"},
+         {"Halo - Combat Evolved/Halo - Combat Evolved.1.cso", "Halo - Combat Evolved/Halo - Combat Evolved.sha1"}},
+        {u"", {"--for", "cerbios", "--name", "Game"}, {"Game/Game.1.cci", "Game/Game.sha1"}},
+        {u"Halo", {"--for", "dashboard", "--name", "Mine"}, {"Mine/Mine.iso", "Mine/Mine.sha1"}},
+    };
+    for (const auto& c : cases) {
+        TempDir temp;
+        makeDirs(temp / "root/content");
+        std::vector<Node> tree = {fileNode("a.bin", std::string(5000, 'a'))};
+        if (!c.title.empty()) {
+            XbeFields xbe;
+            xbe.name = c.title;
+            tree.push_back(fileNode("default.xbe", makeXbe(xbe)));
+        }
+        writeTree(temp / "root/content", tree);
+        std::vector<std::string> args{"-q", "build", temp / "root/content"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        CliResult r = runCliWith(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::vector<std::string>& expected = c.expected;
+        std::vector<std::string> found;
+        for (const std::string& file : filesUnder(temp / "root"))
+            if (!file.starts_with("content/")) found.push_back(file);
+        EXPECT_EQ(found, expected);
+#ifndef _WIN32
+        const std::string folder = temp / ("root/" + stdfs::path(expected.front()).parent_path().string());
+        EXPECT_EQ(std::system(("cd '" + folder + "' && sha1sum --strict -c *.sha1 >/dev/null 2>&1").c_str()), 0);
+#endif
+    }
+}
+
+TEST(CliForTarget, BuildRefusesAGameFolderThatIsTheContentRoot) {
+    TempDir temp;
+    makeDirs(temp / "Halo");
+    XbeFields xbe;
+    xbe.name = u"Halo";
+    writeTree(temp / "Halo", {fileNode("default.xbe", makeXbe(xbe))});
+    CliResult r = runCliWith({"build", temp / "Halo", "--for", "stellar"});
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("it is the content root itself"), std::string::npos) << r.err;
+    EXPECT_EQ(filesUnder(temp.path()), std::vector<std::string>{"Halo/default.xbe"});
+}
+
+// An output that breaks a loader's rule once read back is an error, and
+// none of its files is left.
+TEST(CliForTarget, AnOutputThatFailsItsReadBackIsRemoved) {
+    TempDir temp;
+    const std::string image = gameImage(temp, "game.iso", u"Game");
+    ASSERT_EQ(runCliWith({"-q", "convert", image, "--to", "cso", "--split", "-o", temp / "g.cso", "--level", "1"}).code, 0);
+    const std::vector<std::string> written = {temp / "g.1.cso"};
+    // A part cut short of its 0x400 padding.
+    writeFile(written[0], readFile(written[0]).substr(0, readFile(written[0]).size() - 1));
+    try {
+        cli::readBack(temp / "g.cso", written, OutputFormat{ContainerKind::Cso, true}, kMaxLoaderParts);
+        ADD_FAILURE() << "read back without a problem";
+    } catch (const cli::CliError& e) {
+        EXPECT_NE(std::string(e.what()).find("padded to a multiple of 1024"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("it was removed"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(stdfs::exists(written[0]));
+    // As written, the same output reads back clean and stays.
+    ASSERT_EQ(runCliWith({"-q", "convert", image, "--to", "cso", "--split", "-o", temp / "g.cso", "--level", "1"}).code, 0);
+    EXPECT_NO_THROW(cli::readBack(temp / "g.cso", written, OutputFormat{ContainerKind::Cso, true}, kMaxLoaderParts));
+    EXPECT_TRUE(stdfs::exists(written[0]));
 }
 
 } // namespace
