@@ -2,8 +2,16 @@
 # package `cpack -G DEB` makes of it (diskorra_<version>_amd64.deb).
 include(GNUInstallDirs)
 
+# The one maintainer every package names: the Debian package's Maintainer, its
+# copyright file and changelog.
+set(DISKORRA_MAINTAINER "DISKORRA maintainers <maintainers@users.noreply.c-seed-3f5843c1.example>"
+    CACHE STRING "Name <address> of whoever answers for the packages")
+
 install(TARGETS diskorra-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 if(DISKORRA_UI)
   install(TARGETS diskorra RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -26,23 +34,40 @@ if(NOT WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/data/diskorra-cli.bash-completion
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME diskorra-cli)
 
-  # The manual page is made from the tool's own --help and every verb's.
+  # The manual pages are made from the programs' own --help (the tool's from every
+  # verb's too), gzipped at the highest level as Debian ships them.
   if(NOT CMAKE_CROSSCOMPILING)
     find_program(DISKORRA_HELP2MAN help2man)
     if(DISKORRA_HELP2MAN)
       set(page ${PROJECT_BINARY_DIR}/man/diskorra-cli.1)
       add_custom_command(
-        OUTPUT ${page}
+        OUTPUT ${page}.gz
         COMMAND ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:diskorra-cli> -DHELP2MAN=${DISKORRA_HELP2MAN} -DPAGE=${page}
                 -P ${PROJECT_SOURCE_DIR}/cmake/man_page.cmake
+        COMMAND gzip -9nf ${page}
         DEPENDS diskorra-cli ${PROJECT_SOURCE_DIR}/cmake/man_page.cmake
         COMMENT "Writing the manual page of diskorra-cli")
-      add_custom_target(diskorra_man ALL DEPENDS ${page})
-      install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+      set(pages ${page}.gz)
+      if(DISKORRA_UI)
+        # The desktop program answers --help and --version before it opens a window.
+        set(page ${PROJECT_BINARY_DIR}/man/diskorra.1)
+        add_custom_command(
+          OUTPUT ${page}.gz
+          COMMAND ${DISKORRA_HELP2MAN} --no-info --section=1 --include=${PROJECT_SOURCE_DIR}/data/diskorra.h2m
+                  "--name=extract and build Xbox game-disc images in a window" --output=${page} $<TARGET_FILE:diskorra>
+          COMMAND gzip -9nf ${page}
+          DEPENDS diskorra ${PROJECT_SOURCE_DIR}/data/diskorra.h2m
+          COMMENT "Writing the manual page of diskorra")
+        list(APPEND pages ${page}.gz)
+      endif()
+      add_custom_target(diskorra_man ALL DEPENDS ${pages})
+      install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     else()
       message(WARNING "help2man was not found: no manual page is made or installed")
     endif()
   endif()
+
+  include(${PROJECT_SOURCE_DIR}/cmake/debian_docs.cmake)
 endif()
 
 set(CPACK_PACKAGE_NAME diskorra)
@@ -51,7 +76,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Extract and build Xbox game-disc images (
 set(CPACK_PACKAGE_DESCRIPTION "DISKORRA extracts Xbox game-disc images into directory trees, builds images
 from trees and converts between plain, full-disc, split, CCI and CSO images,
 with a desktop program (diskorra) and a command-line tool (diskorra-cli).")
-set(CPACK_PACKAGE_CONTACT "DISKORRA developers <diskorra@localhost>")
+set(CPACK_PACKAGE_CONTACT "${DISKORRA_MAINTAINER}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -34,9 +34,16 @@ DISKORRA_WINDOWS_PACKAGES=(
   qt6-base-dev   # Qt's build tools (moc) and their CMake packages, for the static Qt for Windows
   xvfb           # an X display for the windows' screenshots under Wine
 )
+# What scripts/check_package.sh checks the Debian package with.
+DISKORRA_PACKAGE_CHECK_PACKAGES=(
+  dpkg-dev             # dpkg-shlibdeps computes Depends
+  desktop-file-utils appstream man-db
+  lintian              # Debian's own checks of a package
+)
 
-# install_missing_packages [program|windows]: everything for the Linux build,
-# only what the program needs, or what the Windows build needs. With
+# install_missing_packages [program|windows|package]: everything for the Linux
+# build, only what the program needs, what the Windows build needs, or what the
+# Debian package's checks need. With
 # DISKORRA_UI=OFF in the environment the Linux builds take no Qt.
 install_missing_packages() {
   local wanted=() ui=()
@@ -44,6 +51,7 @@ install_missing_packages() {
   case "${1:-}" in
     program) wanted=("${DISKORRA_PROGRAM_PACKAGES[@]}" "${ui[@]}") ;;
     windows) wanted=("${DISKORRA_WINDOWS_PACKAGES[@]}") ;;
+    package) wanted=("${DISKORRA_PACKAGE_CHECK_PACKAGES[@]}") ;;
     *) wanted=("${DISKORRA_PROGRAM_PACKAGES[@]}" "${ui[@]}" "${DISKORRA_TEST_PACKAGES[@]}") ;;
   esac
   local missing=()

@@ -11,6 +11,11 @@ int main(int argc, char** argv) {
     using namespace diskorra::ui;
     // Only the first argument as typed counts, so it is taken before Qt removes its own options.
     const QStringList arguments = commandLineArguments(argc, argv);
+    // The help and the version need no display: they are answered before Qt starts.
+    if (const auto answer = startAnswer(arguments)) {
+        printToConsole(*answer);
+        return 0;
+    }
     chooseTextEngine();
     QApplication app(argc, argv);
     // The title is also the caption of the report of a failed operation.

@@ -113,6 +113,33 @@ private slots:
         QCOMPARE(program.windows->form4.isVisible(), consoleShown);
     }
 
+    // Only "--help", "-h" and "--version" as typed first are answered without a window.
+    void startAnswer_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("answerStart"); // empty: the windows start
+        const QString help = QStringLiteral("Usage: diskorra [--debug]\n");
+        const QString version = QStringLiteral("diskorra " DISKORRA_TEST_VERSION "\n");
+        QTest::newRow("--help") << QStringList{"--help"} << help;
+        QTest::newRow("-h") << QStringList{"-h", "x"} << help;
+        QTest::newRow("--version") << QStringList{"--version"} << version;
+        QTest::newRow("nothing") << QStringList{} << QString();
+        QTest::newRow("--debug") << QStringList{"--debug", "--help"} << QString();
+        QTest::newRow("second argument") << QStringList{"x", "--version"} << QString();
+        QTest::newRow("a Qt option first") << QStringList{"-style", "fusion", "--help"} << QString();
+        QTest::newRow("other case") << QStringList{"--HELP"} << QString();
+        QTest::newRow("longer word") << QStringList{"--versions"} << QString();
+    }
+    void startAnswer() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, answerStart);
+        const std::optional<QString> answer = diskorra::ui::startAnswer(arguments);
+        QCOMPARE(answer.has_value(), !answerStart.isEmpty());
+        if (answer) {
+            QVERIFY2(answer->startsWith(answerStart), qPrintable(*answer));
+            QVERIFY(answer->endsWith(QLatin1Char('\n')));
+        }
+    }
+
     // The console, once closed, hides and takes no more lines.
     void consoleClosedTakesNoLines() {
         TestProgram program({QStringLiteral("--debug")});
