@@ -4,12 +4,15 @@
 #include "cli/console_sink.hpp"
 #include "cli/image_inputs.hpp"
 #include "extract/image_check.hpp"
+#include "extract/manifest_check.hpp"
 #include "extract/part_rules.hpp"
 #include "image/console_targets.hpp"
 #include "host/file_stream.hpp"
+#include "image/image_error.hpp"
 #include "image/open_image.hpp"
 
 #include <memory>
+#include <optional>
 
 namespace diskorra::cli {
 
@@ -23,19 +26,33 @@ struct VerifyOptions {
 // Checks one image and prints its warnings and, unless quiet, what it read; prefix goes before each.
 void verifyOne(const CliContext& context, const std::string& path, const std::string& prefix) {
     requireImageFile(path);
-    WalkedImage image(path, fileStreamOpener());
+    auto image = std::make_unique<WalkedImage>(path, fileStreamOpener());
     ConsoleSink sink(context);
-    const ImageCheck check = checkImage(image.walk(), sink);
+    const ImageCheck check = checkImage(image->walk(), sink);
     sink.finish();
+    const ContainerInfo stored = image->opened().container();
+    image.reset(); // its files are held exclusively, and the manifest's check reads them again
     for (const std::string& line : check.warnings)
         context.err << "diskorra-cli: warning: " << prefix << printable(line) << '\n';
     // The data is sound, but a set no loader can take is worth saying.
-    const ContainerInfo stored = image.opened().container();
     if (stored.parts > 1)
         for (const std::string& problem : setRuleProblems(partPathsOf(path, stored.parts), kMaxLoaderParts))
             context.err << "diskorra-cli: warning: " << prefix << "no loader can take this set: " << printable(problem) << '\n';
     context.err.flush();
+    // A copy made for the console carries a manifest of its parts.
+    std::optional<ManifestCheck> manifest;
+    if (const std::string listed = manifestBeside(path); !listed.empty()) {
+        manifest = checkManifest(listed);
+        if (!manifest->problems.empty())
+            throw ImageError("Corrupt image " + path + ": " + manifest->problems.front() +
+                             (manifest->problems.size() > 1
+                                  ? " (and " + std::to_string(manifest->problems.size() - 1) + " more)"
+                                  : ""));
+    }
     if (!context.quiet) {
+        if (manifest)
+            context.out << prefix << "Manifest: " << manifest->matched
+                        << (manifest->matched == 1 ? " file matches" : " files match") << " its SHA-1" << '\n';
         context.out << prefix << "OK: " << check.files << " files, " << check.directories << " directories, "
                     << check.bytes << " bytes";
         if (check.unusableNames > 0) context.out << ", " << check.unusableNames << " names skipped by extraction";

@@ -202,6 +202,32 @@ TEST(CliForTarget, BuildPutsTheGameInAFolderNamedFromItsDefaultXbe) {
     }
 }
 
+// verify given a game's folder checks its parts against the manifest too.
+TEST(CliForTarget, VerifyOfTheFolderChecksTheManifest) {
+    TempDir temp;
+    const std::string image = gameImage(temp, "game.iso", u"Game");
+    makeDirs(temp / "usb");
+    ASSERT_EQ(runCliWith({"-q", "convert", image, "--for", "stellar", "--out-dir", temp / "usb", "--level", "1"}).code, 0);
+    CliResult ok = runCliWith({"verify", temp / "usb/Game"});
+    EXPECT_EQ(ok.code, 0) << ok.err;
+    EXPECT_NE(ok.out.find("Manifest: 1 file matches its SHA-1\n"), std::string::npos) << ok.out;
+    // A byte changed in the padding at the part's end: the image still reads, the copy is not the one written.
+    const std::string part = temp / "usb/Game/Game.1.cso";
+    std::string bytes = readFile(part);
+    ASSERT_EQ(bytes.back(), '\0');
+    bytes.back() = 'x';
+    writeFile(part, bytes);
+    CliResult bad = runCliWith({"verify", temp / "usb/Game"});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("Game.1.cso differs from the SHA-1 Game.sha1 lists"), std::string::npos) << bad.err;
+    // A part the manifest lists that is gone.
+    writeFile(temp / "usb/Game/Game.sha1", readFile(temp / "usb/Game/Game.sha1") + std::string(40, '0') + "  Game.2.cso\n");
+    writeFile(part, readFile(part).substr(0, bytes.size() - 1) + '\0');
+    CliResult missing = runCliWith({"verify", part});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("Game.2.cso, listed in Game.sha1"), std::string::npos) << missing.err;
+}
+
 TEST(CliForTarget, BuildRefusesAGameFolderThatIsTheContentRoot) {
     TempDir temp;
     makeDirs(temp / "Halo");
