@@ -5,7 +5,10 @@
 namespace diskorra::cli {
 
 void printTargets(const CliContext& context, const std::string& path, const ImageInfo& info) {
-    context.out << "Image kind:        " << imageKindText(info) << '\n' << "Targets:\n";
+    context.out << "Image kind:        " << imageKindText(info) << '\n'
+                << "Layout:            " << layoutText(info) << '\n'
+                << "default.xbe:       " << (info.title ? "present" : "missing") << '\n'
+                << "Targets:\n";
     for (const TargetFit& fit : targetFits(path, info)) {
         const std::string name = std::string(rulesOf(fit.target).name) + ":";
         context.out << "  " << name << std::string(name.size() < 11 ? 11 - name.size() : 1, ' ');
@@ -22,7 +25,10 @@ void printTargets(const CliContext& context, const std::string& path, const Imag
 }
 
 void writeTargets(JsonWriter& json, const std::string& path, const ImageInfo& info) {
-    json.key("image_kind").value(imageKindText(info)).key("targets").beginArray();
+    json.key("image_kind").value(imageKindText(info))
+        .key("layout").value(layoutText(info))
+        .key("default_xbe").value(info.title.has_value())
+        .key("targets").beginArray();
     for (const TargetFit& fit : targetFits(path, info)) {
         json.beginObject().key("target").value(rulesOf(fit.target).name).key("takes").value(fit.reasons.empty());
         json.key("reasons").beginArray();

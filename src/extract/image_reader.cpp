@@ -3,7 +3,9 @@
 
 #include "host/file_stream.hpp"
 #include "image/cp1252.hpp"
+#include "image/format.hpp"
 #include "image/open_image.hpp"
+#include "image/records.hpp"
 
 #include <algorithm>
 
@@ -42,7 +44,12 @@ class TitleReader final : public ImageVisitor {
 public:
     TitleReader(ImageWalk& walk, ReportSink& sink) : walk_(walk), sink_(sink) {}
 
-    void onEntry(const WalkEntry&) override { checkCancelled(sink_); }
+    void onEntry(const WalkEntry& e) override {
+        checkCancelled(sink_);
+        if (e.record.LeftOffset != 0) treeTables_ = true;
+        const std::int64_t end = e.recordPosition + std::int64_t(kEntryHeaderSize) + e.record.FileNameLen;
+        if ((end - 1) / format::kSectorSize != e.recordPosition / format::kSectorSize) acrossSectors_ = true;
+    }
     void onFile(const WalkEntry& e) override {
         if (e.depth != 0 || title_ || nameOrderKey(e.record.FileName) != nameOrderKey("default.xbe")) return;
         title_ = readXbeTitle(e.record.FileSize, [&](std::uint64_t offset, void* buffer, std::size_t n) -> std::size_t {
@@ -52,6 +59,8 @@ public:
     }
 
     std::optional<XbeTitle> title_;
+    bool treeTables_ = false;
+    bool acrossSectors_ = false;
 
 private:
     ImageWalk& walk_;
@@ -79,6 +88,8 @@ ImageInfo readImageInfo(const std::string& imagePath, ReportSink& sink) {
     info.imageSize = v.imageSize;
     info.container = image.opened().container();
     info.title = title.title_;
+    info.treeTables = title.treeTables_;
+    info.entriesAcrossSectors = title.acrossSectors_;
     return info;
 }
 

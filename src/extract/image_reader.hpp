@@ -20,6 +20,8 @@ struct ImageInfo {
     std::int64_t imageSize = 0;       // bytes of the image as read (decoded)
     ContainerInfo container;          // what it is stored in
     std::optional<XbeTitle> title;    // from the root's default.xbe; nullopt when it is missing or garbled
+    bool treeTables = false;          // an entry links a left subtree: balanced tables, the console's layout
+    bool entriesAcrossSectors = false; // an entry's record runs over a sector boundary of its table
 };
 
 struct ListedEntry {

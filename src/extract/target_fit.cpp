@@ -38,6 +38,11 @@ std::string imageKindText(const ImageInfo& info) {
     return info.partitionOffset > 0 ? "full-disc dump" : "plain image";
 }
 
+std::string layoutText(const ImageInfo& info) {
+    const std::string layout = info.treeTables ? "balanced (the console's layout)" : "chain";
+    return info.entriesAcrossSectors ? layout + ", entries across sectors" : layout;
+}
+
 std::vector<TargetFit> targetFits(const std::string& path, const ImageInfo& info) {
     const std::vector<std::string> parts = partPathsOf(path, info.container.parts);
     std::vector<std::int64_t> sizes;

@@ -21,6 +21,10 @@ struct TargetFit {
 // 2 parts", "CCI", "CSO in 2 parts".
 std::string imageKindText(const ImageInfo& info);
 
+// How its tables are laid out: "balanced (the console's layout)", "chain",
+// "chain, entries across sectors".
+std::string layoutText(const ImageInfo& info);
+
 // Every target in allTargets() order, for the image opened as path.
 std::vector<TargetFit> targetFits(const std::string& path, const ImageInfo& info);
 

@@ -141,6 +141,29 @@ TEST(CliInfoTargets, SaysWhichTargetsTakeTheImageAndWhyNot) {
     EXPECT_NE(targetLine(runCliWith({"info", temp / "game+special.cci"}).out, "cerbios").find("does not suit FATX"), std::string::npos);
 }
 
+TEST(CliInfoTargets, SaysHowTheTablesAreLaidOut) {
+    std::vector<Node> longNames;
+    for (int i = 0; i < 40; ++i) longNames.push_back(fileNode(std::string(60, char('a' + i % 26)) + std::to_string(i), "x"));
+    const struct {
+        const char* what;
+        std::vector<Node> root;
+        Layout layout;
+        const char* expected;
+    } cases[] = {
+        {"chain", {fileNode("a", "a"), fileNode("b", "b")}, Layout::Chain, "Layout:            chain\n"},
+        {"tree", {fileNode("a", "a"), fileNode("b", "b"), fileNode("c", "c")}, Layout::Tree, "Layout:            balanced (the console's layout)\n"},
+        {"packed long names", longNames, Layout::Chain, "Layout:            chain, entries across sectors\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir temp;
+        makeImage(c.root, c.layout).writeTo(temp / "game.iso");
+        CliResult r = runCliWith({"info", temp / "game.iso"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find("default.xbe:       missing\n"), std::string::npos) << r.out;
+    }
+}
+
 TEST(CliInfoJson, PrintsEverythingAsOneObject) {
     XbeFields fields;
     fields.name = u"Say \"hi\"\\";
@@ -183,6 +206,8 @@ TEST(CliInfoJson, PrintsEverythingAsOneObject) {
                                  "    \"allowed_media\": 2\n"
                                  "  },\n"
                                  "  \"image_kind\": \"plain image\",\n"
+                                 "  \"layout\": \"chain\",\n"
+                                 "  \"default_xbe\": true,\n"
                                  "  \"targets\": [\n" +
                                  takes("xemu") + ",\n" + takes("dashboard") + ",\n" +
                                  "    {\n"
