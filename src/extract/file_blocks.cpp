@@ -70,7 +70,9 @@ FileBlock* FileBlocks::next() {
     pending_ = ready_ = false;
     current_ = slot;
     const std::int64_t after = offset + std::int64_t(blocks_[slot].size);
-    if (helper_ && after < size) {
+    // The helper takes the next block only while blocks need decoding: a block
+    // stored as it is costs a lookup, less than handing it over to a thread.
+    if (helper_ && after < size && !blocks_[slot].rest.empty()) {
         FileBlock& other = blocks_[1 - slot];
         helper_->start([this, &other, after] { prepare(other, after); });
         pending_ = true;

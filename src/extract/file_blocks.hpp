@@ -1,6 +1,6 @@
 // A file's data taken from the image a block at a time, the next block read
 // (and, from a CCI or CSO container, decoded) on a second thread while the
-// caller writes the current one. Each block is the sectors stored as they are
+// caller writes the current one, as long as blocks have bytes to decode. Each block is the sectors stored as they are
 // at its start, as runs to copy straight from the container file, then the
 // rest, read through the walk. Only the helper thread touches the image while
 // a file is under way, so the sources need no locking.
