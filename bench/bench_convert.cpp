@@ -7,6 +7,7 @@
 #include "builder/convert_image.hpp"
 #include "builder/create_iso.hpp"
 #include "child_step.hpp"
+#include "full_disc.hpp"
 #include "random_data.hpp"
 
 #include <algorithm>
@@ -28,10 +29,11 @@ namespace {
 
 namespace stdfs = std::filesystem;
 constexpr std::uint64_t kMiB = 1 << 20;
-constexpr std::int64_t kFullDiscPartition = 0x18300000;
 
 using bench::inChild;
+using bench::makeFullDisc;
 using bench::Measured;
+using bench::median;
 
 // Files of about 64 MiB whose halves alternate between random bytes and
 // text, so that compression has something to do and something it cannot.
@@ -52,28 +54,6 @@ void makeTree(const std::string& root, std::uint64_t mib) {
         }
         std::fclose(f);
     }
-}
-
-// The image placed in the game partition of a full-disc image, the video
-// partition before it a hole.
-void makeFullDisc(const std::string& image, const std::string& fullDisc) {
-    const int in = ::open(image.c_str(), O_RDONLY);
-    const int out = ::open(fullDisc.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0) throw std::runtime_error("cannot make " + fullDisc);
-    std::vector<char> buffer(4 * kMiB);
-    for (off_t at = kFullDiscPartition;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n <= 0) break;
-        if (::pwrite(out, buffer.data(), std::size_t(n), at) != n) throw std::runtime_error("cannot write " + fullDisc);
-        at += n;
-    }
-    ::close(in);
-    ::close(out);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 struct Step {

@@ -1,151 +1,244 @@
-// Extraction speed against `cp -r` of the same tree, on tmpfs and on the disk,
-// and extraction from a CCI container against extraction from the plain image.
+// Copy speed of the command-line tool against the system's own copies of the
+// same data, on tmpfs and on the disk, at several sizes of tree, in one run:
+// `extract` against `cp -r` of the tree, `build` against `cat` of its files
+// into one file, extraction from CCI and CSO against the plain image, and
+// `convert` of a full-disc image to a plain one against extract-xiso -r when
+// that is on the PATH. Every step is a child process, so its wall time and peak
+// resident memory (getrusage ru_maxrss) are its own.
 //
-//   bench_extract [--disk DIR] [--tmpfs DIR] [--rounds N] [--mib N]
+//   bench_extract [--disk DIR] [--tmpfs DIR] [--rounds N] [--sizes FILES:MIB,...]
+//   defaults: a folder under the temp folder, /dev/shm/diskorra-bench, 3 rounds,
+//             200:1024,4000:4096 (200 files in 1 GiB, 4 000 files in 4 GiB)
+//   DISKORRA_CLI=path   the diskorra-cli to measure (default: the one built beside this program)
 //
-// In each place (DIR on the disk, default a folder under the system's temp
-// folder; tmpfs, default /dev/shm) it writes a tree of pseudo-random data (a
-// few large files and many small ones, N MiB in all, default 512), builds an
-// image of it with createISO and removes the tree. Each round then extracts the
-// image with extractISO into one folder and copies that extracted tree with
-// `cp -r` into another, and extracts a CCI container of the same image (made
-// with the test-side container writer) into a third, dirty pages synced before
-// each timed step; the folders are removed again. The first round only warms
-// the page cache (it cannot be dropped here). Printed: each round's wall
-// times, and per place the medians over the later rounds of extract / cp and
-// of CCI extract / plain extract.
-#include "builder/create_iso.hpp"
-#include "extract/extract_iso.hpp"
+// In each place and at each size it writes a tree of pseudo-random data
+// (files of 0.5 to 1.5 times the mean size, 100 to a directory), then runs the
+// rounds; the steps of a pair alternate within each round, and dirty pages are
+// synced before each step. The first round only warms the page cache (it
+// cannot be dropped here): ratios are medians over the later rounds.
+#include "child_step.hpp"
+#include "full_disc.hpp"
 #include "random_data.hpp"
-#include "support/container_writer.hpp"
-#include "support/temp_dir.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <spawn.h>
+#include <map>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace stdfs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Measured;
+using bench::median;
+using bench::removeTree;
+using bench::runProgram;
+
+constexpr std::uint64_t kMiB = 1 << 20;
+
+struct Size {
+    std::uint64_t files = 0, mib = 0;
+};
 
 struct Options {
     std::string disk = (stdfs::temp_directory_path() / "diskorra-bench").string();
     std::string tmpfs = "/dev/shm/diskorra-bench";
-    int rounds = 6;
-    std::uint64_t mib = 512;
+    int rounds = 3;
+    std::vector<Size> sizes = {{200, 1024}, {4000, 4096}};
+    std::string cli;
 };
 
-// Six large files make up three quarters of the data, 400 small ones the rest.
-void makeTree(const std::string& root, std::uint64_t mib) {
-    const std::uint64_t total = mib << 20;
-    stdfs::create_directories(root + "/small");
-    for (int i = 0; i < 6; ++i)
-        bench::fillRandomFile(root + "/large_" + std::to_string(i) + ".bin", total * 3 / 4 / 6 + 12345u * unsigned(i),
-                              std::uint64_t(i + 1));
-    for (int i = 0; i < 400; ++i)
-        bench::fillRandomFile(root + "/small/small_" + std::to_string(i) + ".dat",
-                              total / 4 / 400 * (50 + std::uint64_t(i) % 100) / 100, std::uint64_t(100 + i));
-}
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// cp -r from to, as a child process; throws when it fails.
-void copyTree(const std::string& from, const std::string& to) {
-    const char* argv[] = {"cp", "-r", from.c_str(), to.c_str(), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, "cp", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-        throw std::runtime_error("cannot start cp");
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("cp -r " + from + " " + to + " failed");
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-struct Ratios {
-    double extractToCp = 0;
-    double cciToPlain = 0;
-};
-
-double timedExtract(const std::string& image, const std::string& target) {
-    diskorra::NullReportSink sink;
-    stdfs::create_directory(target);
-    ::sync();
-    auto start = Clock::now();
-    if (!diskorra::extractISO(image, target, sink)) throw std::runtime_error("not an Xbox image: " + image);
-    return secondsSince(start);
-}
-
-// One place: the medians over the rounds after the first.
-Ratios benchPlace(const std::string& label, const std::string& dir, const Options& options) {
-    stdfs::remove_all(dir);
-    stdfs::create_directories(dir);
-    const std::string image = dir + "/bench.iso", cci = dir + "/bench.cci";
-    std::printf("%s (%s): writing %llu MiB of data, its image and a CCI of it ...\n", label.c_str(), dir.c_str(),
-                static_cast<unsigned long long>(options.mib));
-    makeTree(dir + "/tree", options.mib);
-    diskorra::NullReportSink sink;
-    diskorra::createISO(image, dir + "/tree", sink);
-    stdfs::remove_all(dir + "/tree");
-    diskorra::test::writeFile(cci, diskorra::test::makeCci(diskorra::test::readFile(image)));
-
-    std::vector<double> toCp, toPlain;
-    const std::string extracted = dir + "/extracted", copied = dir + "/copied", fromCci = dir + "/from-cci";
-    for (int round = 1; round <= options.rounds; ++round) {
-        const double extract = timedExtract(image, extracted);
-        ::sync();
-        auto t1 = Clock::now();
-        copyTree(extracted, copied);
-        const double cp = secondsSince(t1);
-        const double cciExtract = timedExtract(cci, fromCci);
-        for (const std::string& folder : {extracted, copied, fromCci}) stdfs::remove_all(folder);
-        std::printf("  round %d%s: extract %.3f s, cp -r %.3f s, extract from CCI %.3f s\n", round,
-                    round == 1 ? " (warms the cache)" : "", extract, cp, cciExtract);
-        if (round == 1) continue;
-        toCp.push_back(extract / cp);
-        toPlain.push_back(cciExtract / extract);
+// The files of the tree in the order they were written.
+std::vector<std::string> makeTree(const std::string& root, const Size& size) {
+    std::vector<std::string> files;
+    const std::uint64_t mean = (size.mib * kMiB) / size.files;
+    for (std::uint64_t i = 0; i < size.files; ++i) {
+        const std::string dir = root + "/d" + std::to_string(i / 100);
+        if (i % 100 == 0) stdfs::create_directories(dir);
+        files.push_back(dir + "/f" + std::to_string(i) + ".bin");
+        bench::fillRandomFile(files.back(), mean / 2 + mean * ((i * 37) % 101) / 100, i + 1);
     }
-    stdfs::remove_all(dir);
-    return {median(toCp), median(toPlain)};
+    return files;
+}
+
+// Each step's times and peaks over the rounds after the first.
+struct Series {
+    std::vector<double> seconds, peaks;
+    void add(const Measured& m) {
+        seconds.push_back(m.seconds);
+        peaks.push_back(m.peakMiB);
+    }
+    double time() const { return median(seconds); }
+    double peak() const { return peaks.empty() ? 0 : *std::max_element(peaks.begin(), peaks.end()); }
+};
+
+struct Result {
+    std::string place;
+    Size size;
+    std::map<std::string, Series> steps;
+    std::map<std::string, std::vector<double>> ratios; // per round, so their medians pair each round's own steps
+};
+
+Measured step(const std::vector<std::string>& args, const std::string& stdoutPath = {}, bool flush = false) {
+    ::sync(); // no step pays for the dirty pages of the one before
+    return runProgram(args, stdoutPath, flush);
+}
+
+void runRounds(const Options& o, const std::string& dir, Result& result) {
+    const std::string tree = dir + "/tree", image = dir + "/image.iso", cat = dir + "/cat.out";
+    const std::string extracted = dir + "/extracted", copied = dir + "/copied";
+    std::printf("%s, %llu files in %llu MiB (%s): writing the tree ...\n", result.place.c_str(),
+                static_cast<unsigned long long>(result.size.files), static_cast<unsigned long long>(result.size.mib),
+                dir.c_str());
+    std::vector<std::string> catArgs{"cat"};
+    for (const std::string& f : makeTree(tree, result.size)) catArgs.push_back(f);
+    auto keep = [&](int round, const std::string& name, const Measured& m) {
+        if (round > 1) result.steps[name].add(m);
+    };
+    auto ratio = [&](int round, const std::string& name, double value) {
+        if (round > 1) result.ratios[name].push_back(value);
+    };
+    const std::string& cli = o.cli;
+
+    // build against cat; extract against cp -r.
+    for (int round = 1; round <= o.rounds; ++round) {
+        stdfs::remove(image);
+        const Measured build = step({cli, "-q", "build", tree, image});
+        const Measured catted = step(catArgs, cat);
+        stdfs::remove(cat);
+        // build flushes the image before it takes its name; cat leaves its output in the page cache.
+        const Measured flushed = step(catArgs, cat, true);
+        stdfs::remove(cat);
+        // One copy of the tree at a time beside the tree and its image: 3 times the size on tmpfs, not 4.
+        const Measured extract = step({cli, "-q", "extract", image, extracted});
+        removeTree(extracted);
+        const Measured cp = step({"cp", "-r", tree, copied});
+        removeTree(copied);
+        std::printf("  round %d%s: build %.2f s, cat %.2f s, cat + fsync %.2f s, extract %.2f s, cp -r %.2f s\n", round,
+                    round == 1 ? " (warms the cache)" : "", build.seconds, catted.seconds, flushed.seconds,
+                    extract.seconds, cp.seconds);
+        keep(round, "build", build);
+        keep(round, "cat", catted);
+        keep(round, "cat + fsync", flushed);
+        keep(round, "extract", extract);
+        keep(round, "cp -r", cp);
+        ratio(round, "build / cat", build.seconds / catted.seconds);
+        ratio(round, "build / (cat + fsync)", build.seconds / flushed.seconds);
+        ratio(round, "extract / cp -r", extract.seconds / cp.seconds);
+    }
+    removeTree(tree);
+
+    // Extraction from each container against the plain image's, one container on the file system at a time.
+    for (const std::string kind : {"cci", "cso"}) {
+        const std::string container = dir + "/image." + kind, fromContainer = dir + "/from-" + kind;
+        const Measured made = step({cli, "-q", "convert", "--to", kind, "-o", container, image});
+        result.steps["convert to " + kind].add(made);
+        for (int round = 1; round <= o.rounds; ++round) {
+            const Measured plain = step({cli, "-q", "extract", image, extracted});
+            const Measured fromIt = step({cli, "-q", "extract", container, fromContainer});
+            removeTree(extracted);
+            removeTree(fromContainer);
+            std::printf("  round %d: extract %.2f s, extract from %s %.2f s\n", round, plain.seconds, kind.c_str(),
+                        fromIt.seconds);
+            keep(round, "extract from " + kind, fromIt);
+            ratio(round, kind + " extract / plain extract", fromIt.seconds / plain.seconds);
+        }
+        stdfs::remove(container);
+    }
+
+    // A full-disc image to a plain one, against extract-xiso's rewrite when there is one.
+    const std::string fullDisc = dir + "/full-disc.iso", trimmed = dir + "/trimmed.iso";
+    bench::makeFullDisc(image, fullDisc);
+    stdfs::remove(image);
+    const bool peer = bench::onPath("extract-xiso");
+    for (int round = 1; round <= o.rounds; ++round) {
+        stdfs::remove(trimmed);
+        const Measured convert = step({cli, "-q", "convert", "-o", trimmed, fullDisc});
+        keep(round, "convert full-disc", convert);
+        if (!peer) continue;
+        const std::string peerDir = dir + "/peer";
+        stdfs::create_directories(peerDir);
+        const Measured rewrite = step({"extract-xiso", "-q", "-r", "-d", peerDir, fullDisc});
+        removeTree(peerDir);
+        keep(round, "extract-xiso -r", rewrite);
+        ratio(round, "convert full-disc / extract-xiso -r", convert.seconds / rewrite.seconds);
+    }
+    stdfs::remove(trimmed);
+    stdfs::remove(fullDisc);
+}
+
+void print(const std::vector<Result>& results, const Options& o) {
+    std::printf("\nmedians over rounds 2..%d; peak = largest resident memory of the step's process\n\n", o.rounds);
+    std::printf("| place | files | MiB | step | median s | peak MiB |\n|---|---|---|---|---|---|\n");
+    for (const Result& r : results)
+        for (const auto& [name, series] : r.steps)
+            std::printf("| %s | %llu | %llu | %s | %.2f | %.1f |\n", r.place.c_str(),
+                        static_cast<unsigned long long>(r.size.files), static_cast<unsigned long long>(r.size.mib),
+                        name.c_str(), series.time(), series.peak());
+    std::printf("\n| place | files | MiB | ratio | median | rounds |\n|---|---|---|---|---|---|\n");
+    for (const Result& r : results)
+        for (const auto& [name, values] : r.ratios) {
+            std::string each;
+            for (double v : values) each += (each.empty() ? "" : " ") + std::to_string(v).substr(0, 4);
+            std::printf("| %s | %llu | %llu | %s | %.2f | %s |\n", r.place.c_str(),
+                        static_cast<unsigned long long>(r.size.files), static_cast<unsigned long long>(r.size.mib),
+                        name.c_str(), median(values), each.c_str());
+        }
+    if (!bench::onPath("extract-xiso")) std::printf("\nextract-xiso is not on the PATH: no comparison with it\n");
+}
+
+std::vector<Size> parseSizes(const std::string& text) {
+    std::vector<Size> sizes;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(',', at), text.size());
+        const std::string item = text.substr(at, end - at);
+        const std::size_t colon = item.find(':');
+        Size s;
+        if (colon != std::string::npos) {
+            s.files = std::strtoull(item.c_str(), nullptr, 10);
+            s.mib = std::strtoull(item.c_str() + colon + 1, nullptr, 10);
+        }
+        if (s.files == 0 || s.mib == 0) throw std::runtime_error("a size is FILES:MIB, not " + item);
+        sizes.push_back(s);
+        at = end + 1;
+    }
+    return sizes;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--disk" && i + 1 < argc) options.disk = argv[++i];
-        else if (a == "--tmpfs" && i + 1 < argc) options.tmpfs = argv[++i];
-        else if (a == "--rounds" && i + 1 < argc) options.rounds = std::max(2, std::atoi(argv[++i]));
-        else if (a == "--mib" && i + 1 < argc) options.mib = std::max<std::uint64_t>(8, std::strtoull(argv[++i], nullptr, 10));
-        else {
-            std::puts("usage: bench_extract [--disk DIR] [--tmpfs DIR] [--rounds N] [--mib N]");
-            return a == "--help" || a == "-h" ? 0 : 2;
-        }
-    }
+    options.cli = bench::defaultCli(argv[0]);
     try {
-        const Ratios tmpfs = benchPlace("tmpfs", options.tmpfs, options);
-        const Ratios disk = benchPlace("disk", options.disk, options);
-        std::printf("medians over rounds 2..%d:\n", options.rounds);
-        std::printf("  extract / cp -r:             tmpfs %.2f, disk %.2f\n", tmpfs.extractToCp, disk.extractToCp);
-        std::printf("  CCI extract / plain extract: tmpfs %.2f, disk %.2f\n", tmpfs.cciToPlain, disk.cciToPlain);
+        for (int i = 1; i < argc; ++i) {
+            const std::string a = argv[i];
+            if (a == "--disk" && i + 1 < argc) options.disk = argv[++i];
+            else if (a == "--tmpfs" && i + 1 < argc) options.tmpfs = argv[++i];
+            else if (a == "--rounds" && i + 1 < argc) options.rounds = std::max(2, std::atoi(argv[++i]));
+            else if (a == "--sizes" && i + 1 < argc) options.sizes = parseSizes(argv[++i]);
+            else {
+                std::puts("usage: bench_extract [--disk DIR] [--tmpfs DIR] [--rounds N] [--sizes FILES:MIB,...]");
+                return a == "--help" || a == "-h" ? 0 : 2;
+            }
+        }
+        if (::access(options.cli.c_str(), X_OK) != 0)
+            throw std::runtime_error("no diskorra-cli at " + options.cli + " (build it, or set DISKORRA_CLI)");
+        std::vector<Result> results;
+        for (const Size& size : options.sizes)
+            for (const auto& [place, dir] : {std::pair{"tmpfs", options.tmpfs}, std::pair{"disk", options.disk}}) {
+                removeTree(dir);
+                stdfs::create_directories(dir);
+                results.push_back({place, size, {}, {}});
+                runRounds(options, dir, results.back());
+                removeTree(dir);
+            }
+        print(results, options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_extract: %s\n", e.what());
         return 1;

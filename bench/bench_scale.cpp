@@ -1,10 +1,12 @@
 // Scale benchmark: builds and extractions of 10 000 and 100 000 files (time
 // per file must stay flat), an image past 4 GiB, and the peak memory of
-// diskorra-cli build and extract as the image grows. Every measured step runs
+// diskorra-cli build and extract as the image grows, and of the compressed
+// kinds (build, convert to split CCI, extract) on an image of 16 GiB. Every measured step runs
 // in a child process, so its time and peak RSS (getrusage ru_maxrss) are its own.
 //
-//   bench_scale [work-dir] [--quick]    (default: a fresh folder under /tmp)
-//   --quick: 1 000 / 10 000 files and CLI images of 64 MiB .. 1 GiB (the 4.5 GiB image stays)
+//   bench_scale [work-dir] [--quick] [--compressed]    (default: a fresh folder under /tmp)
+//   --quick: 1 000 / 10 000 files, CLI images of 64 MiB .. 1 GiB and compressed kinds of 2 GiB (the 4.5 GiB image stays)
+//   --compressed: only the compressed kinds' memory (an image just under 16 GiB; 2 GiB with --quick)
 //   DISKORRA_CLI=path   the diskorra-cli to measure (default: ../src/cli/diskorra-cli beside this program)
 #include "builder/create_iso.hpp"
 #include "child_step.hpp"
@@ -34,19 +36,11 @@ namespace {
 namespace stdfs = std::filesystem;
 constexpr std::uint64_t kMiB = 1 << 20;
 
+using bench::defaultCli;
 using bench::inChild;
 using bench::Measured;
-
-Measured runProgram(const std::vector<std::string>& args) {
-    return inChild(args[0] + " " + args[1] + " " + args[2], [&] {
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        std::perror("execv");
-        return 127;
-    });
-}
+using bench::removeTree;
+using bench::runProgram;
 
 double ownPeakMiB() {
     rusage usage{};
@@ -72,15 +66,6 @@ std::uint64_t countFiles(const std::string& dir) {
     for (const auto& e : stdfs::recursive_directory_iterator(dir))
         if (e.is_regular_file()) ++n;
     return n;
-}
-
-// Extracted files are read-only; give write access back so the tree can be removed.
-void removeTree(const std::string& dir) {
-    std::error_code ec;
-    for (auto it = stdfs::recursive_directory_iterator(dir, ec); !ec && it != stdfs::recursive_directory_iterator();
-         it.increment(ec))
-        stdfs::permissions(it->path(), stdfs::perms::owner_all, stdfs::perm_options::add, ec);
-    stdfs::remove_all(dir, ec);
 }
 
 // files spread over dirs directories, each file a few hundred distinct bytes.
@@ -182,21 +167,69 @@ int cliMemory(const std::string& work, const std::string& cli, const std::vector
     return 0;
 }
 
-std::string defaultCli(const char* argv0) {
-    if (const char* env = std::getenv("DISKORRA_CLI")) return env;
-    std::error_code ec;
-    stdfs::path self = stdfs::read_symlink("/proc/self/exe", ec);
-    if (ec) self = argv0;
-    return (self.parent_path().parent_path() / "src/cli/diskorra-cli").string();
+// The compressed kinds at the largest size one file of them holds (just under
+// 16 GiB): sparse files with a MiB of random bytes at the start of each keep
+// the tree cheap while every sector still goes through the writer and its
+// index. Memory must stay flat: nothing may be held per sector.
+int compressedMemory(const std::string& work, const std::string& cli, std::uint64_t mib) {
+    const std::string root = work + "/big", cso = work + "/big.cso", cci = work + "/big.cci", out = work + "/big-out";
+    stdfs::create_directories(root);
+    std::uint64_t left = mib * kMiB;
+    for (int i = 0; left > 0; ++i) {
+        const std::uint64_t size = std::min<std::uint64_t>(left, 1024 * kMiB);
+        const std::string file = root + "/part" + std::to_string(i);
+        sparseFile(file, size);
+        const int fd = ::open(file.c_str(), O_WRONLY);
+        const std::string head = std::to_string(i) + std::string(kMiB, char('a' + i % 26));
+        if (fd < 0 || ::pwrite(fd, head.data(), head.size(), 0) != ssize_t(head.size()))
+            throw std::runtime_error("cannot write " + file);
+        ::close(fd);
+        left -= size;
+    }
+    std::printf("\n## diskorra-cli peak memory on the compressed kinds (a %.2f GiB tree of sparse files)\n\n",
+                double(mib) / 1024.0);
+    std::printf("| step | s | peak MiB | output MiB (files) |\n|---|---|---|---|\n");
+    // The output's size: the files beside it that start with its name without the extension (its parts).
+    auto row = [&](const char* what, const Measured& m, const std::string& output) {
+        if (output.empty()) {
+            std::printf("| %s | %.2f | %.1f | - |\n", what, m.seconds, m.peakMiB);
+            return;
+        }
+        const stdfs::path path(output);
+        const std::string stem = path.stem().string() + ".", ext = path.extension().string();
+        std::uint64_t bytes = 0;
+        for (const auto& e : stdfs::directory_iterator(work)) {
+            const std::string name = e.path().filename().string();
+            if (e.is_regular_file() && name.rfind(stem, 0) == 0 && e.path().extension() == ext) bytes += e.file_size();
+        }
+        std::printf("| %s | %.2f | %.1f | %.1f |\n", what, m.seconds, m.peakMiB, double(bytes) / double(kMiB));
+    };
+    row("build --to cso", runProgram({cli, "-q", "build", "--to", "cso", root, cso}), cso);
+    removeTree(root);
+    row("convert cso --to cci --split", runProgram({cli, "-q", "convert", "--to", "cci", "--split", "-o", cci, cso}), cci);
+    row("extract cso", runProgram({cli, "-q", "extract", "--no-space-check", cso, out}), "");
+    removeTree(out);
+    std::vector<std::string> parts;
+    for (const auto& e : stdfs::directory_iterator(work))
+        if (e.path().extension() == ".cci") parts.push_back(e.path().string());
+    std::sort(parts.begin(), parts.end());
+    row("extract split cci", runProgram({cli, "-q", "extract", "--no-space-check", parts.front(), out}), "");
+    removeTree(out);
+    stdfs::remove(cso);
+    row("convert split cci --to cso", runProgram({cli, "-q", "convert", "--to", "cso", "-o", cso, parts.front()}), cso);
+    for (const std::string& p : parts) stdfs::remove(p);
+    stdfs::remove(cso);
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::string work;
-    bool quick = false;
+    bool quick = false, compressedOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+        else if (std::strcmp(argv[i], "--compressed") == 0) compressedOnly = true;
         else work = argv[i];
     }
     const bool ownWork = work.empty();
@@ -213,10 +246,13 @@ int main(int argc, char** argv) {
     std::printf("# bench_scale in %s; this process's own peak before the children: %.1f MiB\n", work.c_str(), ownPeakMiB());
     int rc = 0;
     try {
-        rc |= manyFiles(work, quick ? std::vector<int>{1000, 10000} : std::vector<int>{10000, 100000});
-        rc |= pastFourGiB(work, 3);
-        rc |= cliMemory(work, cli, quick ? std::vector<std::uint64_t>{64, 256, 1024}
-                                         : std::vector<std::uint64_t>{100, 1024, 4096});
+        if (!compressedOnly) {
+            rc |= manyFiles(work, quick ? std::vector<int>{1000, 10000} : std::vector<int>{10000, 100000});
+            rc |= pastFourGiB(work, 3);
+            rc |= cliMemory(work, cli, quick ? std::vector<std::uint64_t>{64, 256, 1024}
+                                             : std::vector<std::uint64_t>{100, 1024, 4096});
+        }
+        rc |= compressedMemory(work, cli, quick ? 2048 : 16 * 1024 - 64);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_scale: %s\n", e.what());
         rc = 1;
