@@ -3,7 +3,7 @@
 include(GNUInstallDirs)
 
 # The one maintainer every package names: the Debian package's Maintainer, its
-# copyright file and changelog.
+# copyright file and changelog, and the Windows installer's publisher.
 set(DISKORRA_MAINTAINER "DISKORRA maintainers <maintainers@users.noreply.c-seed-3f5843c1.example>"
     CACHE STRING "Name <address> of whoever answers for the packages")
 
@@ -11,6 +11,9 @@ install(TARGETS diskorra-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The installer's script, for scripts/windows_packages.sh; its publisher is the maintainer's name.
+  string(REGEX REPLACE " *<[^>]*>$" "" DISKORRA_PUBLISHER "${DISKORRA_MAINTAINER}")
+  configure_file(${PROJECT_SOURCE_DIR}/data/diskorra.nsi.in ${PROJECT_BINARY_DIR}/installer/diskorra.nsi @ONLY)
 endif()
 
 if(DISKORRA_UI)

@@ -33,6 +33,7 @@ DISKORRA_WINDOWS_PACKAGES=(
   dpkg-dev   # apt-get source unpacks with dpkg-source
   qt6-base-dev   # Qt's build tools (moc) and their CMake packages, for the static Qt for Windows
   xvfb           # an X display for the windows' screenshots under Wine
+  nsis           # makensis, which makes the installer
 )
 # What scripts/check_package.sh checks the Debian package with.
 DISKORRA_PACKAGE_CHECK_PACKAGES=(

@@ -141,6 +141,13 @@ awk '/\[  PASSED  \] [0-9]+ tests?\./ { for (i = 1; i <= NF; i++) if ($i == "PAS
      /^[0-9]+: # pass [0-9]+$/ { q += $NF }
      END { printf "GoogleTest under Wine: %d tests passed; window tests (QtTest): %d functions and rows passed\n", n, q }' "$dir/ctest.log"
 
-# One download for Windows users: the programs, the README and the licence.
-"$DISKORRA_ROOT/scripts/windows_zip.sh" "$dir"
-echo "windows.sh: $(( $(date +%s) - start )) s"
+tests_done="$(date +%s)"
+
+# The two downloads for Windows users, the zip and the installer (each holds the
+# programs, the README and the licence), and the installer's silent install,
+# start and uninstall under Wine, for all users and for the current user.
+"$DISKORRA_ROOT/scripts/windows_packages.sh" "$dir"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")"
+"$DISKORRA_ROOT/scripts/windows_installer_check.sh" "$dir/diskorra-$version-windows-x64-setup.exe" "$wine_bin" "$version"
+end="$(date +%s)"
+echo "windows.sh: $(( end - start )) s (the zip, the installer and its check under Wine: $(( end - tests_done )) s)"

@@ -2,6 +2,7 @@
 #include "ui/dialogs.hpp"
 
 #include "ui/input_box.hpp"
+#include "ui/under_wine.hpp"
 
 #include <QDir>
 #include <QFileDialog>
@@ -28,6 +29,18 @@ QString qtNameFilters(const QString& filter) {
                         : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
     }
     return filters.join(QStringLiteral(";;"));
+}
+
+QString keepTypedExtension(const QString& chosen, const QString& filter) {
+    // The first pattern of the first filter, as Wine takes it (dlls/comdlg32/itemdlg.c, on_default_action).
+    const QString patterns = filter.section(QLatin1Char('|'), 1, 1);
+    const QString first = patterns.section(QLatin1Char(';'), 0, 0).trimmed();
+    if (!first.startsWith(QLatin1String("*.")) || first.size() < 3) return chosen;
+    const QString appended = first.mid(1); // ".ISO"
+    if (!chosen.endsWith(appended, Qt::CaseSensitive)) return chosen;
+    const QString typed = chosen.chopped(appended.size());
+    const bool sameButCase = typed.endsWith(appended, Qt::CaseInsensitive) && !typed.endsWith(appended, Qt::CaseSensitive);
+    return sameButCase ? typed : chosen;
 }
 
 void QtDialogs::message(const QString& text, const QString& caption, MessageIcon icon) {
@@ -67,7 +80,9 @@ std::optional<QString> QtDialogs::getOpenFileName(QWidget* parent, const FileDia
 }
 
 std::optional<QString> QtDialogs::getSaveFileName(QWidget* parent, const FileDialogRequest& request) {
-    return runFileDialog(parent, request, QFileDialog::AcceptSave);
+    auto chosen = runFileDialog(parent, request, QFileDialog::AcceptSave);
+    if (chosen && runningUnderWine()) chosen = keepTypedExtension(*chosen, request.filter);
+    return chosen;
 }
 
 QString QtDialogs::inputBox(QWidget* parent, const QString& caption, const QString& prompt, const QString& defaultText) {

@@ -52,4 +52,11 @@ QString displayText(const QString& text);
 // patterns in brackets gets them appended, as the Qt dialogs read them from there.
 QString qtNameFilters(const QString& filter);
 
+// A save dialog's answer with the extension as typed. Wine's save dialog
+// appends the filter's first extension ("ISO" of "*.ISO") unless the typed one
+// is the same in the same case, so a typed "jogo.iso" comes back as
+// "jogo.iso.ISO"; Windows compares without regard to case. That one ending is
+// taken off; any other name is returned as it is.
+QString keepTypedExtension(const QString& chosen, const QString& filter);
+
 } // namespace diskorra::ui

@@ -1,6 +1,9 @@
 // Loading and choosing the windows' fonts, with same-size fallbacks.
 #include "ui/ui_fonts.hpp"
 
+#include "ui/under_wine.hpp"
+
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QRawFont>
@@ -31,7 +34,9 @@ QFont face(std::initializer_list<const char*> families, QFontDatabase::SystemFon
         }
     }
 #ifdef _WIN32
-    // Glyphs at the face's own widths, as the windows were laid out and as on Linux.
+    // Glyphs at the face's own widths, as the windows were laid out and as on
+    // Linux: Qt draws unhinted text on Windows with DirectWrite (GDI's hinted
+    // widths are wider), and under Wine with FreeType.
     font.setHintingPreference(QFont::PreferNoHinting);
 #endif
     return font;
@@ -44,25 +49,39 @@ bool drawsLatinItself(const QFont& font) {
     return raw.isValid() && raw.familyName() == font.family() && raw.supportsCharacter(QLatin1Char('A'));
 }
 
+// The folder of the faces Wine ships (its Tahoma and MS Sans Serif stand-ins):
+// Debian's on Linux; under Wine the one below the data folder Wine names in
+// each process's WINEDATADIR ("\\??\\Z:\\usr\\share\\wine"), reached through drive Z:.
+QString wineFontFolder() {
+    if (!runningUnderWine()) return QStringLiteral("/usr/share/wine/fonts");
+    QString data = qEnvironmentVariable("WINEDATADIR", QStringLiteral("Z:\\usr\\share\\wine"));
+    if (data.startsWith(QLatin1String("\\??\\"))) data.remove(0, 4);
+    return QDir::fromNativeSeparators(data) + QStringLiteral("/fonts");
+}
+
 } // namespace
 
 void chooseTextEngine() {
 #ifdef _WIN32
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+    if (runningUnderWine() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
 #endif
 }
 
 void loadProgramFonts() {
-#ifndef _WIN32
-    // Windows has Tahoma and MS Sans Serif; elsewhere Wine's metric-compatible faces stand in.
+    // A Windows of Microsoft's has Tahoma and MS Sans Serif; elsewhere, and under
+    // a Wine prefix that has none in its Fonts folder, Wine's faces stand in.
+#ifdef _WIN32
+    if (!runningUnderWine()) return;
+#endif
     static bool loaded = false;
     if (loaded) return;
     loaded = true;
+    const QString folder = wineFontFolder();
     for (const char* file : {"tahoma.ttf", "tahomabd.ttf", "ms_sans_serif.ttf"}) {
-        const QString path = QStringLiteral("/usr/share/wine/fonts/") + QLatin1String(file);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(file);
         if (QFile::exists(path)) QFontDatabase::addApplicationFont(path);
     }
-#endif
 }
 
 QFont tahoma8() { return face({"Tahoma"}, QFontDatabase::GeneralFont); }

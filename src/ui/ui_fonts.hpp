@@ -5,14 +5,17 @@
 
 namespace diskorra::ui {
 
-// Called before the application is made. On Windows the windows platform then
-// draws text with FreeType at the faces' own widths, as on Linux, instead of
-// GDI's whole-pixel widths, which are wider than the labels laid out for the
-// text; a platform named in QT_QPA_PLATFORM or by -platform still wins.
+// Called before the application is made. Under Wine the windows platform then
+// draws text with FreeType at the faces' own widths, as on Linux: Wine's
+// Tahoma stand-in has other hinted widths than Windows' Tahoma, for which the
+// windows were laid out, and cut their labels with Wine's own engine. A
+// Windows of Microsoft's keeps its own text engine (ClearType). A platform
+// named in QT_QPA_PLATFORM or by -platform still wins.
 void chooseTextEngine();
 
-// Registers the metric-compatible Tahoma and MS Sans Serif faces when they are
-// installed (not on Windows, which has the faces themselves).
+// Registers Wine's metric-compatible Tahoma and MS Sans Serif faces where they
+// are installed: on Linux, and under Wine (whose fresh prefix lists none of
+// them), not on a Windows of Microsoft's, which has the faces themselves.
 void loadProgramFonts();
 
 QFont tahoma8();

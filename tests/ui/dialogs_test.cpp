@@ -188,6 +188,29 @@ private slots:
         QFETCH(QString, qt);
         QCOMPARE(qtNameFilters(filter), qt);
     }
+
+    // What Wine's save dialog gives back for a typed name, and what the window takes from it.
+    void keepTypedExtension_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("kept");
+        const QString iso = QStringLiteral("ISO File (*.ISO)|*.ISO");
+        QTest::newRow("lower case typed") << "Z:\\jogos\\jogo.iso.ISO" << iso << "Z:\\jogos\\jogo.iso";
+        QTest::newRow("mixed case typed") << "C:\\jogo.Iso.ISO" << iso << "C:\\jogo.Iso";
+        QTest::newRow("the filter's case typed, or no extension") << "C:\\jogo.ISO" << iso << "C:\\jogo.ISO";
+        QTest::newRow("the filter's twice, as typed") << "C:\\jogo.ISO.ISO" << iso << "C:\\jogo.ISO.ISO";
+        QTest::newRow("another extension typed") << "C:\\jogo.cci.ISO" << iso << "C:\\jogo.cci.ISO";
+        QTest::newRow("a name that is the extension") << "C:\\iso.ISO" << iso << "C:\\iso.ISO";
+        QTest::newRow("ending not the filter's case") << "C:\\jogo.iso.iso" << iso << "C:\\jogo.iso.iso";
+        QTest::newRow("first of several patterns") << "C:\\a.cso.CSO" << "Images|*.CSO;*.ISO" << "C:\\a.cso";
+        QTest::newRow("filter without an extension") << "C:\\a.iso.ISO" << "All|*" << "C:\\a.iso.ISO";
+    }
+    void keepTypedExtension() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, filter);
+        QFETCH(QString, kept);
+        QCOMPARE(diskorra::ui::keepTypedExtension(chosen, filter), kept);
+    }
 };
 
 QTEST_MAIN(DialogsTest)

@@ -3,6 +3,8 @@
 #include "ui_test_support.hpp"
 
 #include "ui/command_line.hpp"
+#include "ui/under_wine.hpp"
+#include "ui/ui_fonts.hpp"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -138,6 +140,40 @@ private slots:
             QVERIFY2(answer->startsWith(answerStart), qPrintable(*answer));
             QVERIFY(answer->endsWith(QLatin1Char('\n')));
         }
+    }
+
+    // FreeType draws the text under Wine only; a Windows of Microsoft's keeps its
+    // own engine, and a platform the user names is kept everywhere.
+    void textEngine_data() {
+        QTest::addColumn<QByteArray>("named"); // QT_QPA_PLATFORM before the start; empty: unset
+        QTest::addColumn<QByteArray>("chosen");
+#ifdef DISKORRA_TEST_UNDER_WINE
+        const QByteArray unnamed = "windows:fontengine=freetype";
+#else
+        const QByteArray unnamed;
+#endif
+        QTest::newRow("none named") << QByteArray() << unnamed;
+        QTest::newRow("named by the user") << QByteArray("windows") << QByteArray("windows");
+    }
+    void textEngine() {
+        QFETCH(QByteArray, named);
+        QFETCH(QByteArray, chosen);
+#ifdef DISKORRA_TEST_UNDER_WINE
+        QVERIFY(runningUnderWine());
+#else
+        QVERIFY(!runningUnderWine());
+#endif
+        const QByteArray before = qgetenv("QT_QPA_PLATFORM");
+        const bool wasSet = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+        if (named.isEmpty()) qunsetenv("QT_QPA_PLATFORM");
+        else qputenv("QT_QPA_PLATFORM", named);
+        chooseTextEngine();
+        const QByteArray after = qgetenv("QT_QPA_PLATFORM");
+        const bool setAfter = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+        if (wasSet) qputenv("QT_QPA_PLATFORM", before);
+        else qunsetenv("QT_QPA_PLATFORM");
+        QCOMPARE(setAfter, !chosen.isEmpty());
+        QCOMPARE(after, chosen);
     }
 
     // The console, once closed, hides and takes no more lines.
