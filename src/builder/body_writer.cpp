@@ -61,6 +61,15 @@ void BodyWriter::writeTable(const tLayer& layer) {
     writeBytes(image_, table.data(), table.size());
 }
 
+// The size the plan gave file, which its entry records.
+void BodyWriter::requireSize(const Stream& source, const tFILE& file) {
+    const std::int64_t size = source.size();
+    if (size != std::int64_t(file.Size))
+        throw ImageError("Cannot read file " + source.path(), "it changed during the build, from " +
+                                                                 std::to_string(file.Size) + " to " +
+                                                                 std::to_string(size) + " bytes");
+}
+
 void BodyWriter::writeFileData(const tFILE& file) {
     checkCancelled(sink_);
     sink_.setDetail("Injecting File " + quoted(file.Name) + ".");
@@ -68,13 +77,16 @@ void BodyWriter::writeFileData(const tFILE& file) {
     sink_.debugLog("==> createISO: Writing File " + quoted(file.Name));
 
     std::unique_ptr<Stream> source = data_.openFile(file);
-    // The entry, already written, records the size the file had when listed.
-    const std::int64_t size = source->size();
-    if (size != std::int64_t(file.Size))
-        throw ImageError("Cannot read file " + source->path(), "it changed during the build, from " +
-                                                                  std::to_string(file.Size) + " to " +
-                                                                  std::to_string(size) + " bytes");
-    if (size > 0) copyData(*source, size);
+    // The entry, already written, records the size the file had when listed;
+    // a file written to while it is copied (grown, or changed in place) would
+    // leave the image holding neither its old nor its new contents.
+    const std::optional<std::int64_t> modified = source->modified();
+    requireSize(*source, file);
+    if (file.Size > 0) copyData(*source, std::int64_t(file.Size));
+    requireSize(*source, file);
+    if (source->modified() != modified)
+        throw ImageError("Cannot read file " + source->path(),
+                         "it changed during the build (written to while it was copied)");
     source.reset();
     padTo(image_, format::kSectorSize, format::kDataFill);
 }

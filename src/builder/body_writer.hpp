@@ -25,6 +25,7 @@ private:
     void writeTable(const tLayer& layer);
     void writeFileData(const tFILE& file);
     void copyData(Stream& source, std::int64_t size);
+    static void requireSize(const Stream& source, const tFILE& file);
 
     Stream& image_;
     const LayerTable& table_;

@@ -7,7 +7,6 @@
 #include "image/part_names.hpp"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace diskorra {
 namespace {
@@ -60,22 +59,33 @@ std::vector<std::string> outputPartPaths(const std::string& output, const Output
 
 std::vector<std::string> possibleOutputFiles(const std::string& output, const OutputFormat& format) {
     std::vector<std::string> files;
-    if (format.split) files = outputPartPaths(output, format, 2);
+    if (format.split) {
+        files = outputPartPaths(output, format, 2);
+        for (std::string& beyond : partsBeyond(output, format, 2)) files.push_back(std::move(beyond));
+    }
     if (format.kind == ContainerKind::Plain || !format.split) files.push_back(output);
     return files;
 }
 
-void removeStaleParts(const std::string& output, const OutputFormat& format, int parts) {
-    if (!numberedParts(format, parts)) return;
-    const PartName set = partsOf(output);
-    for (int k = parts + 1;; ++k) {
-        const std::string stale = set.path(k);
-        std::error_code error;
-        if (std::filesystem::remove(fs::toPath(stale), error)) continue;
-        if (!error) return; // the old set's parts end here
-        throw ImageError("Cannot remove " + stale + ", a part of an older image of that name, after writing " +
-                         output + ": " + error.message());
+std::vector<std::string> partsBeyond(const std::string& output, const OutputFormat& format, int parts) {
+    if (!numberedParts(format, parts)) return {};
+    const std::optional<PartName> set = parsePartName(firstSplitPart(output));
+    if (!set) return {};
+    const std::string dir = fs::parentPath(output);
+    const std::string first = fs::baseName(set->path(1));
+    std::vector<std::pair<int, std::string>> found;
+    if (const auto entries = fs::listDirectory(dir)) {
+        for (const fs::DirEntry& e : *entries) {
+            // Compared by name: each is a part of the same set when its name differs only in the number.
+            const std::optional<PartName> part = parsePartName(e.name);
+            if (part && part->number > parts && part->path(1) == first)
+                found.emplace_back(part->number, fs::joinPath(dir, e.name));
+        }
     }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    for (auto& [number, path] : found) paths.push_back(std::move(path));
+    return paths;
 }
 
 } // namespace diskorra

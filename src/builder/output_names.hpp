@@ -33,14 +33,16 @@ std::string outputPartPath(const std::string& output, bool numbered, int part);
 std::vector<std::string> outputPartPaths(const std::string& output, const OutputFormat& format, int parts);
 
 // The files an output may be written to, known before its size is: output
-// itself and, when split, its first two parts. What exists among them is
-// replaced, so they are checked before anything is written.
+// itself and, when split, its first two parts and every part past them that
+// exists (an older set's, or a stray, which goes with the old set). What
+// exists among them is replaced, so they are checked before anything is written.
 std::vector<std::string> possibleOutputFiles(const std::string& output, const OutputFormat& format);
 
-// Removes the parts numbered past parts that an older and longer set of the
-// same name left (they would be read back as the new set's continuation);
-// nothing for an output that is not numbered. Throws ImageError for a part
-// that cannot go, since the output would then read wrong.
-void removeStaleParts(const std::string& output, const OutputFormat& format, int parts);
+// The parts of the set output names (NAME.N.EXT) that exist past the last of
+// the parts parts a numbered output is written to, in order of number: an
+// older, longer set's, or strays, which a reader would take for the new
+// set's continuation. Nothing for an output that is not numbered: a plain
+// NAME.EXT leaves a set NAME.N.EXT beside it alone.
+std::vector<std::string> partsBeyond(const std::string& output, const OutputFormat& format, int parts);
 
 } // namespace diskorra

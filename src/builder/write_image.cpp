@@ -6,6 +6,7 @@
 #include "builder/image_plan.hpp"
 #include "builder/output_names.hpp"
 #include "host/fs.hpp"
+#include "host/set_journal.hpp"
 #include "image/codec.hpp"
 #include "image/figures.hpp"
 #include "image/format.hpp"
@@ -45,16 +46,21 @@ std::vector<std::string> writeImage(const ImageContent& content, const std::stri
     checkCancelled(sink);
     if (options.checkFreeSpace) checkRoomFor(output, plan.imageSize, content.noun);
 
+    // A commit of this set that a stopped run left is made whole first, and
+    // what stopped runs left beside it goes.
+    repairSet(output, open);
+
     const OutputFormat& target = options.format;
     const int plannedParts = target.kind == ContainerKind::Plain ? plainPartCount(target, plan.imageSize) : 1;
     const bool numbered = numberedParts(target, plannedParts);
+    const OpenMode mode = options.replace ? OpenMode::Replace : OpenMode::New;
     std::unique_ptr<Stream> first;
     auto writer = makeImageWriter(target, plan.imageSize, output, [&](int part) {
-        return part == 1 && first ? std::move(first) : open(outputPartPath(output, numbered, part), OpenMode::Replace);
+        return part == 1 && first ? std::move(first) : open(outputPartPath(output, numbered, part), mode);
     });
     // The first part is opened before anything is written, so that an output
     // that cannot be created fails as the opener names it.
-    first = open(outputPartPath(output, numbered, 1), OpenMode::Replace);
+    first = open(outputPartPath(output, numbered, 1), mode);
 
     sink.setStatus("Writing ISO Header to Image.");
     sink.setDetail("Writing ISO Header to Image.");
@@ -77,9 +83,18 @@ std::vector<std::string> writeImage(const ImageContent& content, const std::stri
     checkCancelled(sink);
     writer->finish();
     checkCancelled(sink);
-    writer->commit();
     const int parts = writer->parts();
-    removeStaleParts(output, target, parts);
+    if (numbered) {
+        // The parts take their places as one set, with the older set's extra parts going with it.
+        std::vector<std::string> beyond = partsBeyond(output, target, parts);
+        if (!beyond.empty() && !options.replace)
+            throw ImageError("Cannot write " + output + ": " + beyond.front() +
+                             " would be read as a part of it, and is not to be replaced");
+        SetJournal journal(output, std::move(beyond), open);
+        writer->commit(&journal);
+    } else {
+        writer->commit(); // one file: its rename is whole by itself
+    }
     std::vector<std::string> written;
     for (int part = 1; part <= parts; ++part) written.push_back(outputPartPath(output, numbered, part));
     return written;

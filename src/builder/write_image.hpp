@@ -21,6 +21,10 @@ struct ImageOptions {
     // Compare the planned size of the output (the image uncompressed) with
     // the free space of its file system before writing, as extraction does.
     bool checkFreeSpace = true;
+    // Whether the output may replace files of its names: without it, a file
+    // that appears there while the image is written is reported, never
+    // replaced, and so is any part of an older set past the new set's last.
+    bool replace = true;
 };
 
 // What an image is written from: its tree, where the files' data comes from,
@@ -40,7 +44,9 @@ struct ImageContent {
 // options.format: every part under a temporary name, taking its place only
 // once all are complete, so that a failed or stopped run leaves the old output
 // as it was; the parts of a set take their places as one (see
-// ImageWriter::commit), and the parts of an older, longer set of that name go.
+// ImageWriter::commit, recorded in a SetJournal), and the parts of an older,
+// longer set of that name go with it. A commit of the set that a stopped run
+// left is made whole first (repairSet).
 // Returns the files written, in order. Throws ImageError naming the file, or
 // OperationCancelled.
 std::vector<std::string> writeImage(const ImageContent& content, const std::string& output, const ImageOptions& options,

@@ -102,6 +102,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     setupGet(app, context);
     setupMount(app, context);
     setupConvert(app, context);
+    setupRepair(app, context);
 
     if (auto unknown = unknownVerbError(argc, argv, app)) {
         err << kProgram << ": " << *unknown << "\n" << kHelpPointer << std::endl;

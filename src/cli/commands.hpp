@@ -20,6 +20,7 @@ void setupVerify(CLI::App& app, CliContext& context);
 void setupGet(CLI::App& app, CliContext& context);
 void setupMount(CLI::App& app, CliContext& context);
 void setupConvert(CLI::App& app, CliContext& context);
+void setupRepair(CLI::App& app, CliContext& context);
 
 // --layout chain|console, shared by the verbs that write images.
 void addLayoutOption(CLI::App& verb, TableLayout& layout);

@@ -51,6 +51,7 @@ ImageOptions imageOptions(const ImageOutputArgs& args, ContainerKind kind) {
     options.format = OutputFormat{kind, args.split, args.level};
     options.layout = args.layout;
     options.checkFreeSpace = !args.noSpaceCheck;
+    options.replace = args.force;
     return options;
 }
 

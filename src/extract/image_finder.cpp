@@ -12,6 +12,28 @@
 namespace diskorra {
 namespace {
 
+// Whether name says it is an image (.iso, .cci, .cso in any case), split parts included.
+bool namedAsImage(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return ext == "iso" || ext == "cci" || ext == "cso";
+}
+
+// Whether the file at path can be opened to be read: one that cannot (no
+// rights, not a regular file, held by a writer) is reported by the verb that
+// reads it, never passed over as if it were no image.
+bool opens(const std::string& path) {
+    try {
+        fileStreamOpener()(path, OpenMode::Read);
+        return true;
+    } catch (const ImageError&) {
+        return false;
+    }
+}
+
 // visited: the folders entered, so that a link back up is not followed again.
 void find(const std::string& dir, bool recursive, std::vector<std::string>& found,
           std::vector<fs::FileId>& visited) {
@@ -21,11 +43,12 @@ void find(const std::string& dir, bool recursive, std::vector<std::string>& foun
     }
     std::optional<std::vector<fs::DirEntry>> entries = fs::listDirectory(dir);
     if (!entries) throw ImageError("Cannot list directory " + dir);
-    std::set<std::string> files;
+    std::set<std::string> files; // regular files, and other entries named as images
     std::vector<std::string> folders;
     for (const fs::DirEntry& e : *entries) {
         if (e.name.starts_with(".")) continue;
-        if (e.kind == fs::EntryKind::File) files.insert(e.name);
+        if (e.kind == fs::EntryKind::File || (e.kind == fs::EntryKind::Other && namedAsImage(e.name)))
+            files.insert(e.name);
         else if (e.kind == fs::EntryKind::Directory && recursive) folders.push_back(e.name);
     }
     for (const std::string& name : files) {
@@ -36,7 +59,7 @@ void find(const std::string& dir, bool recursive, std::vector<std::string>& foun
             if (std::any_of(firsts.begin(), firsts.end(), [&](const std::string& f) { return files.count(f) > 0; })) continue;
         }
         const std::string path = fs::joinPath(dir, name);
-        if (holdsImage(path)) found.push_back(path);
+        if (holdsImage(path) || (namedAsImage(name) && !opens(path))) found.push_back(path);
     }
     std::sort(folders.begin(), folders.end());
     for (const std::string& name : folders) find(fs::joinPath(dir, name), recursive, found, visited);
@@ -48,8 +71,9 @@ bool holdsImage(const std::string& path) {
     try {
         return openImage(path, fileStreamOpener()).volume.has_value();
     } catch (const ImageError& e) {
-        // A container or set the reader recognised but found damaged.
-        return std::string(e.what()).starts_with("Corrupt image ");
+        // A container or set the reader recognised but found damaged, or a set left half replaced.
+        const std::string what = e.what();
+        return what.starts_with("Corrupt image ") || what.starts_with("Cannot read image ");
     }
 }
 

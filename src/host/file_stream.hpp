@@ -9,8 +9,10 @@
 
 namespace diskorra {
 
-// Opens path in mode, exclusively: no other opener, this process included, can
-// open or create the file while the stream holds it. Throws ImageError with
+// Opens path in mode. Readers share: a stream opened to Read admits other
+// readers; any other mode holds the file alone, and no opener, this process
+// included, can open or create it meanwhile (nor can a Read while another
+// program holds the file without sharing). Throws ImageError with
 // "Cannot open file %s" or, for Create, "Cannot create file %s".
 std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode);
 

@@ -1,5 +1,5 @@
 // POSIX file streams: a flock held on the stream's own open file description
-// gives the exclusive open. A read-ahead buffer absorbs the codec's tiny reads;
+// shares a read among readers and gives a write the file alone. A read-ahead buffer absorbs the codec's tiny reads;
 // writes go straight to the file so a failure is seen by the write that caused it.
 // A replacing stream (replacing_file_posix.cpp) writes a temporary file beside
 // its target and renames it over the target on commit.
@@ -74,6 +74,12 @@ public:
         return attr;
     }
 
+    std::optional<std::int64_t> modified() const override {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return std::nullopt;
+        return std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    }
+
     const std::string& path() const override { return path_; }
     int descriptor() const override { return fd_; }
     std::string lastError() const override { return lastError_; }
@@ -104,7 +110,7 @@ private:
     std::string lastError_;
 };
 
-std::unique_ptr<Stream> openReplacing(const std::string& path) {
+std::unique_ptr<Stream> openReplacing(const std::string& path, bool replace) {
     const std::string failure = "Cannot create file " + path;
     const std::string name = fs::baseName(path);
     if (name.empty() || name == "/" || name == "." || name == "..") throw ImageError(failure, "it names a directory");
@@ -125,6 +131,7 @@ std::unique_ptr<Stream> openReplacing(const std::string& path) {
         const std::string kind = fs::nonFileKind(path);
         if (!kind.empty()) throw ImageError(failure, "it is " + kind + ", not a file");
         if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode)) throw ImageError(failure, "it is not a regular file");
+        if (!replace) throw ImageError(failure, "it exists, and is not to be replaced");
         if (S_ISREG(st.st_mode)) {
             held.reset(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
             if (held.get() < 0) throw ImageError(failure, std::strerror(errno));
@@ -134,6 +141,7 @@ std::unique_ptr<Stream> openReplacing(const std::string& path) {
     }
 
     posix::ReplaceOptions options;
+    options.replace = replace;
     options.heldTarget = std::move(held);
     return posix::createReplacing(path, std::move(dir), name, std::move(options));
 }
@@ -152,7 +160,7 @@ std::optional<fs::FileId> openedFileId(const Stream& stream) {
 }
 
 std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
-    if (mode == OpenMode::Replace) return openReplacing(path);
+    if (mode == OpenMode::Replace || mode == OpenMode::New) return openReplacing(path, mode == OpenMode::Replace);
     const std::string failure = (mode == OpenMode::Create ? "Cannot create file " : "Cannot open file ") + path;
     // Non-blocking so that opening a FIFO cannot hang; cleared once the file is known to be regular.
     int flags = O_CLOEXEC | O_NONBLOCK;
@@ -160,7 +168,8 @@ std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
     case OpenMode::Create: flags |= O_WRONLY | O_CREAT; break;
     case OpenMode::Read: flags |= O_RDONLY; break;
     case OpenMode::Write: flags |= O_WRONLY; break;
-    case OpenMode::Replace: break;
+    case OpenMode::Replace:
+    case OpenMode::New: break;
     }
     Descriptor file(::open(path.c_str(), flags, 0666));
     if (file.get() < 0) throw ImageError(failure, std::strerror(errno));
@@ -168,7 +177,9 @@ std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
     // Only regular files are streams; a FIFO would hang and a directory is not data.
     if (::fstat(file.get(), &st) != 0) throw ImageError(failure, std::strerror(errno));
     if (!S_ISREG(st.st_mode)) throw ImageError(failure, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
-    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+    // Readers share (two checks of one image, a mount and an extraction); a
+    // writer has the file alone.
+    if (::flock(file.get(), (mode == OpenMode::Read ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
         throw ImageError(failure, errno == EWOULDBLOCK ? "it is in use" : std::strerror(errno));
     ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
     // Truncate only once the lock is held, so a held file is never emptied; and

@@ -1,4 +1,5 @@
-// Windows file streams: CreateFileW with share mode 0 gives the exclusive open.
+// Windows file streams: a read shares reading only (FILE_SHARE_READ), any other
+// mode shares nothing (share mode 0).
 // A read-ahead buffer absorbs the codec's tiny reads; writes go straight to
 // the file so a failure is seen by the write that caused it.
 // A replacing stream writes a temporary file beside its target and moves it
@@ -8,6 +9,7 @@
 #include "host/fs.hpp"
 #include "host/files_windows.hpp"
 #include "host/read_ahead.hpp"
+#include "host/set_files.hpp"
 #include "image/image_error.hpp"
 
 #include <algorithm>
@@ -80,6 +82,13 @@ public:
         return std::uint8_t(info.dwFileAttributes & 0xFF);
     }
 
+    std::optional<std::int64_t> modified() const override {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!::GetFileInformationByHandle(file_.get(), &info)) return std::nullopt;
+        return std::int64_t((std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                            info.ftLastWriteTime.dwLowDateTime);
+    }
+
     const std::string& path() const override { return path_; }
     std::string lastError() const override { return lastError_; }
     HANDLE handle() const override { return file_.get(); }
@@ -109,19 +118,51 @@ private:
 };
 
 // Writes a temporary file in the target's directory; commit moves it over the
-// target, destruction without commit removes it.
+// target, destruction without commit removes it. publish() first moves an old
+// target aside under a name of its own, which restore() moves back and
+// dropOld() removes.
 class ReplacingStream final : public WindowsFileStream {
 public:
-    ReplacingStream(std::string path, HANDLE file, std::wstring temp, std::wstring target, win::ReplaceOptions options)
+    ReplacingStream(std::string path, HANDLE file, std::wstring temp, std::wstring target, std::string pendingPath,
+                    win::ReplaceOptions options)
         : WindowsFileStream(std::move(path), file), temp_(std::move(temp)), target_(std::move(target)),
-          options_(std::move(options)) {}
+          kept_(temp_ + L".old"), pendingPath_(std::move(pendingPath)), options_(std::move(options)) {}
     ~ReplacingStream() override {
-        if (committed_) return;
+        // An old file still kept aside here is one restore could not put back: it stays for the user.
+        if (committed_ || removed_) return;
         closeFile();
         ::DeleteFileW(temp_.c_str());
     }
 
-    void commit() override {
+    void commit() override { move(false); }
+    void publish() override { move(true); }
+
+    void restore() override {
+        if (!committed_) return;
+        if (oldKept_) {
+            if (!::MoveFileExW(kept_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                throw ImageError("Cannot put back the old file " + path() + " (it is kept as " + keptPath() + ")",
+                                 win::errorText(::GetLastError()));
+            oldKept_ = false;
+        } else if (!::DeleteFileW(target_.c_str())) {
+            throw ImageError("Cannot remove the new file " + path(), win::errorText(::GetLastError()));
+        }
+        committed_ = false;
+        removed_ = true; // the new file is gone: nothing left to remove
+    }
+
+    void dropOld() override {
+        if (!oldKept_) return;
+        if (!::DeleteFileW(kept_.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND)
+            throw ImageError("Cannot remove the old file kept as " + keptPath(), win::errorText(::GetLastError()));
+        oldKept_ = false;
+    }
+
+    std::string pendingPath() const override { return pendingPath_; }
+    std::string keptPath() const override { return pendingPath_ + ".old"; }
+
+private:
+    void move(bool keepOld) {
         if (committed_) return;
         if (options_.flushToDisk && !::FlushFileBuffers(file()))
             throw ImageError("Cannot write to file " + path() + ": " + win::errorText(::GetLastError()));
@@ -129,26 +170,42 @@ public:
         if (options_.beforeMove) options_.beforeMove(file());
         closeFile();
         options_.heldTarget.reset();
+        const DWORD old = ::GetFileAttributesW(target_.c_str());
+        const bool exists = old != INVALID_FILE_ATTRIBUTES;
+        const bool directory = exists && (old & FILE_ATTRIBUTE_DIRECTORY) && !(old & FILE_ATTRIBUTE_REPARSE_POINT);
+        if (keepOld && exists && !directory) {
+            if (!::MoveFileExW(target_.c_str(), kept_.c_str(), MOVEFILE_WRITE_THROUGH))
+                fail(win::errorText(::GetLastError()), false);
+            oldKept_ = true;
+        }
         // A read-only target refuses the move; only that bit is cleared, and a
         // link is replaced itself, never what it points to.
-        const DWORD old = ::GetFileAttributesW(target_.c_str());
-        const bool clearReadOnly = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) &&
+        const bool clearReadOnly = !oldKept_ && exists && (old & FILE_ATTRIBUTE_READONLY) &&
                                    !(old & FILE_ATTRIBUTE_REPARSE_POINT);
-        if (clearReadOnly) ::SetFileAttributesW(target_.c_str(), old & ~DWORD(FILE_ATTRIBUTE_READONLY));
-        if (!::MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (clearReadOnly && options_.replace) ::SetFileAttributesW(target_.c_str(), old & ~DWORD(FILE_ATTRIBUTE_READONLY));
+        const DWORD flags = MOVEFILE_WRITE_THROUGH | (options_.replace ? MOVEFILE_REPLACE_EXISTING : 0);
+        if (!::MoveFileExW(temp_.c_str(), target_.c_str(), flags)) {
             const DWORD why = ::GetLastError();
-            if (clearReadOnly) ::SetFileAttributesW(target_.c_str(), old);
-            ::DeleteFileW(temp_.c_str());
-            committed_ = true; // nothing is left to remove
+            if (clearReadOnly && options_.replace) ::SetFileAttributesW(target_.c_str(), old);
+            if (oldKept_ && ::MoveFileExW(kept_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) oldKept_ = false;
             // The move is refused with "Access denied." where a directory stands; said as the layer says it elsewhere.
-            const bool directory = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) &&
-                                   !(old & FILE_ATTRIBUTE_REPARSE_POINT);
-            throw ImageError("Cannot create file " + path(), directory ? "it is a directory" : win::errorText(why));
+            fail(directory ? "it is a directory"
+                 : !options_.replace && (why == ERROR_ALREADY_EXISTS || why == ERROR_FILE_EXISTS)
+                     ? "it appeared while the image was written, and is left as it is"
+                     : win::errorText(why),
+                 true);
         }
         committed_ = true;
     }
 
-private:
+    [[noreturn]] void fail(const std::string& why, bool removeTemp) {
+        if (removeTemp) {
+            ::DeleteFileW(temp_.c_str());
+            removed_ = true; // nothing is left to remove
+        }
+        throw ImageError("Cannot create file " + path(), why);
+    }
+
     // Read-only, hidden, system and archive as the image has them; none at all is "normal".
     void applyAttributes(std::uint8_t attributes) {
         constexpr DWORD kSettable =
@@ -161,8 +218,12 @@ private:
 
     std::wstring temp_;
     std::wstring target_;
+    std::wstring kept_; // where publish keeps an old target
+    std::string pendingPath_;
     win::ReplaceOptions options_;
     bool committed_ = false;
+    bool removed_ = false; // the temporary file is gone without a commit
+    bool oldKept_ = false;
 };
 
 // A name no other file in the directory has, short enough for any target name
@@ -191,7 +252,8 @@ std::unique_ptr<Stream> win::createReplacing(const std::string& displayPath, con
     // The temporary name is shortened; a name no directory can hold must fail now, not at the move.
     if (name.size() > kMaxNameLength) throw ImageError(failure, win::errorText(ERROR_FILENAME_EXCED_RANGE));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring temp = inDirectory(dir, temporaryName(name));
+        const std::wstring tempName = temporaryName(name);
+        std::wstring temp = inDirectory(dir, tempName);
         HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
@@ -199,15 +261,16 @@ std::unique_ptr<Stream> win::createReplacing(const std::string& displayPath, con
             if (why == ERROR_FILE_EXISTS) continue;
             throw ImageError(failure, win::errorText(why));
         }
+        std::string pending = fs::joinPath(fs::parentPath(displayPath), win::utf8FromWide(tempName));
         return std::make_unique<ReplacingStream>(displayPath, h, std::move(temp), inDirectory(dir, name),
-                                                 std::move(options));
+                                                 std::move(pending), std::move(options));
     }
     throw ImageError(failure, "no free temporary name beside it");
 }
 
 namespace {
 
-std::unique_ptr<Stream> openReplacing(const std::string& path) {
+std::unique_ptr<Stream> openReplacing(const std::string& path, bool replace) {
     const std::string failure = "Cannot create file " + path;
     const std::string name = fs::baseName(path);
     if (name.empty() || name == "." || name == ".." || fs::isSeparator(name.back()))
@@ -230,6 +293,7 @@ std::unique_ptr<Stream> openReplacing(const std::string& path) {
         if (why != ERROR_FILE_NOT_FOUND) throw ImageError(failure, win::errorText(why));
     } else {
         if (existing & FILE_ATTRIBUTE_DIRECTORY) throw ImageError(failure, "it is a directory");
+        if (!replace) throw ImageError(failure, "it exists, and is not to be replaced");
         // Write access keeps a second replacing stream out; a read-only file grants only read.
         const DWORD access = (existing & FILE_ATTRIBUTE_READONLY) ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
         held = win::Handle(::CreateFileW(target.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -241,6 +305,7 @@ std::unique_ptr<Stream> openReplacing(const std::string& path) {
     }
 
     win::ReplaceOptions options;
+    options.replace = replace;
     options.heldTarget = std::move(held);
     return win::createReplacing(path, win::apiPath(fs::parentPath(path)), *wideName, std::move(options));
 }
@@ -255,7 +320,7 @@ std::optional<fs::FileId> openedFileId(const Stream& stream) {
 }
 
 std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
-    if (mode == OpenMode::Replace) return openReplacing(path);
+    if (mode == OpenMode::Replace || mode == OpenMode::New) return openReplacing(path, mode == OpenMode::Replace);
     const std::string failure = (mode == OpenMode::Create ? "Cannot create file " : "Cannot open file ") + path;
     DWORD access = GENERIC_WRITE;
     DWORD disposition = OPEN_EXISTING;
@@ -263,10 +328,13 @@ std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
     case OpenMode::Create: disposition = CREATE_ALWAYS; break;
     case OpenMode::Read: access = GENERIC_READ; break;
     case OpenMode::Write: break;
-    case OpenMode::Replace: break;
+    case OpenMode::Replace:
+    case OpenMode::New: break;
     }
-    // Share mode 0: while the stream lives, no other opener, this process included, gets the file.
-    win::Handle h(::CreateFileW(win::apiPath(path).c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+    // A reader admits other readers and nothing else; a writer admits no
+    // opener at all, this process included.
+    const DWORD share = mode == OpenMode::Read ? FILE_SHARE_READ : 0;
+    win::Handle h(::CreateFileW(win::apiPath(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                                 nullptr));
     if (!h.valid()) {
         const DWORD why = ::GetLastError();
@@ -278,3 +346,38 @@ std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
 }
 
 } // namespace diskorra
+
+namespace diskorra::host {
+
+std::string moveReplacing(const std::string& from, const std::string& to) {
+    return ::MoveFileExW(win::apiPath(from).c_str(), win::apiPath(to).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? ""
+               : win::errorText(::GetLastError());
+}
+
+std::string removeFile(const std::string& path) {
+    if (::DeleteFileW(win::apiPath(path).c_str())) return "";
+    const DWORD why = ::GetLastError();
+    return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? "" : win::errorText(why);
+}
+
+void syncDirectory(const std::string&) {} // MOVEFILE_WRITE_THROUGH has each move on the disk already
+
+std::string keptAsideName(const std::string& name) {
+    const std::optional<std::wstring> wide = win::wideFromUtf8(name);
+    return win::utf8FromWide(temporaryName(wide.value_or(L"part"))) + ".old";
+}
+
+std::optional<std::string> abandonedFileTarget(const std::string& entry) {
+    std::string name = entry;
+    if (name.ends_with(".old")) name.resize(name.size() - 4);
+    constexpr std::size_t kTail = 1 + 8 + 5; // ".xxxxxxxx.part"
+    if (!name.ends_with(".part") || name.size() < 1 + kTail || name[name.size() - kTail] != '.') return std::nullopt;
+    return name.substr(0, name.size() - kTail);
+}
+
+// A temporary file is open, sharing nothing, while its run writes it: the delete fails then.
+bool removeIfAbandoned(const std::string& path) { return ::DeleteFileW(win::apiPath(path).c_str()) != 0; }
+
+} // namespace diskorra::host

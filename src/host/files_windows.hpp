@@ -23,6 +23,7 @@ public:
 };
 
 struct ReplaceOptions {
+    bool replace = true;                     // false: the move never replaces a file that appeared meanwhile
     bool flushToDisk = true;                 // FlushFileBuffers before the move
     std::optional<std::uint8_t> attributes;  // applied to the new file just before the move
     std::function<void(HANDLE file)> beforeMove; // last check before the old file goes; throws to refuse

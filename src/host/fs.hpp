@@ -80,6 +80,12 @@ std::vector<std::string> mountPoints();
 // the way a file system that ignores case does.
 std::string foldedName(const std::string& name);
 
+// Whether the file system holding the directory dir takes names equal but
+// for case as one: probed on POSIX (a temporary name created there and looked
+// up in the other case; false when nothing can be created there), always so
+// on Windows.
+bool directoryFoldsCase(const std::string& dir);
+
 // The names written into one directory of a file system that ignores case:
 // refuse() throws ImageError when name is a second spelling of one written
 // before (dir names the directory in the message). Does nothing where the

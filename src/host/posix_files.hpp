@@ -58,6 +58,7 @@ private:
 std::unique_ptr<Stream> fileStream(std::string path, int fd);
 
 struct ReplaceOptions {
+    bool replace = true;                    // false: the rename never replaces a file that appeared meanwhile
     bool syncToDisk = true;                 // fsync the file, and the directory after the rename
     std::optional<std::uint8_t> attributes; // applied through the open file just before the rename
     std::function<void(int fileFd)> beforeRename; // last check before the old file goes; throws to refuse

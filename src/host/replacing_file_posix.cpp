@@ -1,8 +1,12 @@
 // A new file that replaces its target only when complete: written under a
 // temporary name in the target's directory, renamed over the target on commit
 // (which replaces a link itself, never what it points to), removed otherwise.
+// A stream that may not replace moves into place with RENAME_NOREPLACE, or by
+// a link and an unlink where the file system lacks it.
 #include "host/posix_files.hpp"
 
+#include "host/fs.hpp"
+#include "host/set_files.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
 
@@ -11,20 +15,23 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
 namespace diskorra::posix {
-namespace {
 
 std::string temporaryName(const std::string& targetName);
+
+namespace {
 
 class ReplacingStream final : public DescriptorStream {
 public:
     ReplacingStream(std::unique_ptr<Stream> file, int fd, Descriptor dir, std::string tempName, std::string name,
                     ReplaceOptions options)
-        : file_(std::move(file)), fd_(fd), dir_(std::move(dir)), tempName_(std::move(tempName)), name_(std::move(name)),
-          options_(std::move(options)) {}
+        : file_(std::move(file)), fd_(fd), dir_(std::move(dir)), tempName_(std::move(tempName)),
+          pendingPath_(fs::joinPath(fs::parentPath(file_->path()), tempName_)), name_(std::move(name)),
+          keptName_(tempName_ + ".old"), options_(std::move(options)) {}
     ~ReplacingStream() override {
         // An old file still kept aside here is one restore could not put back: it stays for the user.
         if (!committed_ && !tempName_.empty()) ::unlinkat(dir_.get(), tempName_.c_str(), 0);
@@ -40,6 +47,9 @@ public:
     std::uint8_t attributes() const override { return file_->attributes(); }
     const std::string& path() const override { return file_->path(); }
     std::string lastError() const override { return file_->lastError(); }
+    std::optional<std::int64_t> modified() const override { return file_->modified(); }
+    std::string pendingPath() const override { return pendingPath_; }
+    std::string keptPath() const override { return fs::joinPath(fs::parentPath(path()), keptName_); }
     int descriptor() const override { return fd_; }
 
     void commit() override { rename(false); }
@@ -64,7 +74,9 @@ public:
     }
 
     void dropOld() override {
-        if (!oldName_.empty()) ::unlinkat(dir_.get(), oldName_.c_str(), 0);
+        if (oldName_.empty()) return;
+        if (::unlinkat(dir_.get(), oldName_.c_str(), 0) != 0 && errno != ENOENT)
+            throw ImageError("Cannot remove the old file kept as " + keptPath(), std::strerror(errno));
         oldName_.clear();
     }
 
@@ -76,10 +88,11 @@ private:
         if (options_.attributes) applyAttributes(*options_.attributes);
         if (options_.beforeRename) options_.beforeRename(fd_);
         if (keepOldFile) keepOld();
-        if (::renameat(dir_.get(), tempName_.c_str(), dir_.get(), name_.c_str()) != 0) {
-            const int error = errno;
+        if (const int error = moveIntoPlace(); error != 0) {
             putOldBack();
-            throw ImageError("Cannot create file " + path(), std::strerror(error));
+            throw ImageError("Cannot create file " + path(), error == EEXIST ? "it appeared while the image was written, "
+                                                                               "and is left as it is"
+                                                                             : std::strerror(error));
         }
         committed_ = true;
         // The rename reaches the disk with the directory.
@@ -97,26 +110,39 @@ private:
             throw ImageError("Cannot set the attributes of file " + path(), std::strerror(errno));
     }
 
-    // Keeps the file at name_ under a hidden name, as a second link where the
-    // file system allows, else by moving it there.
+    // The temporary file renamed to name_; 0, or the errno of the failure
+    // (EEXIST when it may not replace and a file is there).
+    int moveIntoPlace() {
+        if (options_.replace)
+            return ::renameat(dir_.get(), tempName_.c_str(), dir_.get(), name_.c_str()) == 0 ? 0 : errno;
+        if (::renameat2(dir_.get(), tempName_.c_str(), dir_.get(), name_.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+        // A file system without RENAME_NOREPLACE: a new link fails where a file is.
+        if (::linkat(dir_.get(), tempName_.c_str(), dir_.get(), name_.c_str(), 0) == 0) {
+            ::unlinkat(dir_.get(), tempName_.c_str(), 0);
+            return 0;
+        }
+        if (errno == EEXIST || (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)) return errno;
+        // Nor links (FAT): checked just before the rename, the best left.
+        struct stat st {};
+        if (::fstatat(dir_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+        return ::renameat(dir_.get(), tempName_.c_str(), dir_.get(), name_.c_str()) == 0 ? 0 : errno;
+    }
+
+    // Keeps the file at name_ under its hidden name, as a second link where
+    // the file system allows, else by moving it there.
     void keepOld() {
         struct stat st {};
         if (::fstatat(dir_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return; // nothing to keep
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string old = temporaryName(name_) + ".old";
-            if (::linkat(dir_.get(), name_.c_str(), dir_.get(), old.c_str(), 0) == 0) {
-                oldName_ = std::move(old);
-                linked_ = true;
-                return;
-            }
-            if (errno == EEXIST) continue;
-            if (::renameat(dir_.get(), name_.c_str(), dir_.get(), old.c_str()) != 0)
-                throw ImageError("Cannot create file " + path(), std::strerror(errno));
-            oldName_ = std::move(old);
-            linked_ = false;
+        if (::linkat(dir_.get(), name_.c_str(), dir_.get(), keptName_.c_str(), 0) == 0) {
+            oldName_ = keptName_;
+            linked_ = true;
             return;
         }
-        throw ImageError("Cannot create file " + path(), "no free name to keep the old file under");
+        if (errno == EEXIST || ::renameat(dir_.get(), name_.c_str(), dir_.get(), keptName_.c_str()) != 0)
+            throw ImageError("Cannot create file " + path(), std::strerror(errno));
+        oldName_ = keptName_;
+        linked_ = false;
     }
 
     // After a failed rename: a moved old file goes back to its name; a second link is just removed.
@@ -131,12 +157,16 @@ private:
     int fd_; // file_'s descriptor, for fsync and fchmod
     Descriptor dir_;
     std::string tempName_;
+    std::string pendingPath_; // the temporary file as a path, kept for the set's journal
     std::string name_;
+    std::string keptName_; // where publish keeps an old file
     ReplaceOptions options_;
     bool committed_ = false;
     std::string oldName_; // the old file, kept until dropOld or restore
     bool linked_ = false; // oldName_ is a second link, not the old file moved
 };
+
+} // namespace
 
 // A hidden name no other file in the directory has, short enough whatever the
 // length of the target's name.
@@ -149,8 +179,6 @@ std::string temporaryName(const std::string& targetName) {
     for (int i = 0; i < 8; ++i, value /= 36) name += "0123456789abcdefghijklmnopqrstuvwxyz"[value % 36];
     return name + ".part";
 }
-
-} // namespace
 
 std::unique_ptr<Stream> createReplacing(const std::string& displayPath, Descriptor dir, const std::string& name,
                                         ReplaceOptions options) {
@@ -169,3 +197,41 @@ std::unique_ptr<Stream> createReplacing(const std::string& displayPath, Descript
 }
 
 } // namespace diskorra::posix
+
+namespace diskorra::host {
+
+std::string moveReplacing(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? "" : std::strerror(errno);
+}
+
+std::string removeFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT ? "" : std::strerror(errno);
+}
+
+void syncDirectory(const std::string& dir) {
+    posix::Descriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+std::string keptAsideName(const std::string& name) { return posix::temporaryName(name) + ".old"; }
+
+std::optional<std::string> abandonedFileTarget(const std::string& entry) {
+    std::string name = entry;
+    if (name.ends_with(".old")) name.resize(name.size() - 4);
+    constexpr std::size_t kTail = 1 + 8 + 5; // ".xxxxxxxx.part"
+    if (!name.starts_with(".") || !name.ends_with(".part") || name.size() < 1 + 1 + kTail) return std::nullopt;
+    if (name[name.size() - kTail] != '.') return std::nullopt;
+    return name.substr(1, name.size() - 1 - kTail);
+}
+
+bool removeIfAbandoned(const std::string& path) {
+    posix::Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) return false;
+    struct stat st {};
+    // A temporary file is locked by the run writing it, a kept old file by the run replacing it.
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+} // namespace diskorra::host

@@ -82,6 +82,11 @@ bool probeFoldsCase(int dir) {
 
 } // namespace
 
+bool fs::directoryFoldsCase(const std::string& dir) {
+    posix::Descriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.get() >= 0 && probeFoldsCase(fd.get());
+}
+
 TargetDirectory::TargetDirectory(const std::string& path, std::optional<bool> foldsCase)
     : state_(std::make_unique<State>()) {
     state_->path = path;

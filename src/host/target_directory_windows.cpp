@@ -67,6 +67,8 @@ struct TargetDirectory::State {
 
 TargetDirectory::TargetDirectory(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
+bool fs::directoryFoldsCase(const std::string&) { return true; }
+
 TargetDirectory::TargetDirectory(const std::string& path, std::optional<bool> foldsCase)
     : state_(std::make_unique<State>()) {
     state_->path = path;

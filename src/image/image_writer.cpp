@@ -7,6 +7,7 @@
 #include "image/image_error.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 namespace diskorra {
@@ -90,12 +91,42 @@ private:
 
 } // namespace
 
-void ImageWriter::commit() {
+namespace {
+
+std::string fullText(const ImageError& e) { return e.what() + (e.reason().empty() ? "" : ": " + e.reason()); }
+
+} // namespace
+
+void ImageWriter::commit(CommitRecord* record) {
+    if (record) {
+        std::vector<const Stream*> parts;
+        for (const auto& part : finished_) parts.push_back(part.second.get());
+        record->begin(parts);
+    }
     std::size_t published = 0;
     try {
         for (; published < finished_.size(); ++published) finished_[published].second->publish();
-    } catch (const ImageError& e) {
-        std::string text = std::string(e.what()) + (e.reason().empty() ? "" : ": " + e.reason());
+        if (record) record->published();
+    } catch (...) {
+        // Whatever stopped the commit, the parts go back; anything but an ImageError goes on as it was.
+        const std::exception_ptr stopped = std::current_exception();
+        std::string text;
+        bool imageError = false;
+        try {
+            std::rethrow_exception(stopped);
+        } catch (const ImageError& e) {
+            text = fullText(e);
+            imageError = true;
+        } catch (...) {
+        }
+        if (record) {
+            try {
+                record->rollingBack();
+            } catch (const ImageError& noted) {
+                // Without the way back on record, putting parts back could mix the sets: the record finishes it.
+                throw ImageError(text + "; " + fullText(noted));
+            }
+        }
         std::string restored, lost;
         for (std::size_t k = published; k-- > 0;) {
             Stream& part = *finished_[k].second;
@@ -104,14 +135,16 @@ void ImageWriter::commit() {
                 part.restore();
                 restored += (restored.empty() ? "" : ", ") + path;
             } catch (const ImageError& undo) {
-                lost += "; " + path + " could not be put back: " + undo.what() +
-                        (undo.reason().empty() ? "" : ": " + undo.reason());
+                lost += "; " + path + " could not be put back: " + fullText(undo);
             }
         }
         if (!restored.empty()) text += "; " + restored + " put back as before";
+        if (record && lost.empty()) record->done();
+        if (!imageError) std::rethrow_exception(stopped);
         throw ImageError(text + (lost.empty() ? (published > 0 ? ", so the old files are whole" : "") : lost));
     }
     for (auto& part : finished_) part.second->dropOld();
+    if (record) record->done();
 }
 
 std::unique_ptr<ImageWriter> makePlainWriter(std::int64_t partSize, const std::string& description,

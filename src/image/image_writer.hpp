@@ -45,6 +45,23 @@ struct OutputFormat {
 // Opens part number part (1, 2, ...) of the output for writing from its start.
 using PartOpener = std::function<std::unique_ptr<Stream>(int part)>;
 
+// Where the commit of a set is recorded, so that a run stopped part-way
+// (killed, the power cut) leaves what the next run needs to make the set
+// whole again (the host's set journal). Each step throws ImageError.
+class CommitRecord {
+public:
+    virtual ~CommitRecord() = default;
+    // Before the first part takes its place; parts in order, each complete.
+    virtual void begin(const std::vector<const Stream*>& parts) = 0;
+    // Every part has taken its place: what else the set gives up goes now.
+    virtual void published() = 0;
+    // A part could not take its place (or published() failed): before the
+    // parts go back, and with what published() did undone.
+    virtual void rollingBack() = 0;
+    // The set is whole again, new (every old file dropped) or old.
+    virtual void done() = 0;
+};
+
 // Takes the plain image front to back. A seek may only go forward; the bytes
 // it passes are zero. Writes report the bytes taken and never throw: a part
 // that cannot be written makes a write take nothing, with lastError() saying why.
@@ -58,8 +75,10 @@ public:
     // After finish: commits every part as one set (streams opened to replace
     // their files take their places only now). When a part cannot take its
     // place, the parts already moved are moved back, so the old files are as
-    // they were, and the ImageError says so.
-    void commit() override;
+    // they were, and the ImageError says so. record, when given, records each
+    // step (a record that cannot note the way back leaves the set to it).
+    void commit() override { commit(nullptr); }
+    void commit(CommitRecord* record);
 
     std::size_t read(void*, std::size_t) override { return 0; }
     std::uint8_t attributes() const override { return 0; }

@@ -51,4 +51,10 @@ std::string firstSplitPart(const std::string& path) {
     return splitExtension(path, set.stem, set.ext) ? set.path(1) : std::string();
 }
 
+std::string setJournalPath(const std::string& setPath) {
+    std::size_t name = setPath.size();
+    while (name > 0 && !isSeparator(setPath[name - 1])) --name;
+    return setPath.substr(0, name) + "." + setPath.substr(name) + ".journal";
+}
+
 } // namespace diskorra

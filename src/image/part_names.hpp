@@ -26,6 +26,11 @@ struct PartName {
 // The part that path names, when its last component reads NAME.N.EXT.
 std::optional<PartName> parsePartName(const std::string& path);
 
+// The journal a commit of the set NAME.EXT keeps beside it while its parts
+// take their places (".NAME.EXT.journal", hidden): while it is there, the
+// files on disk may be part old set and part new.
+std::string setJournalPath(const std::string& setPath);
+
 // NAME.1.EXT for NAME.EXT: the first part of the set that path names; "" for a
 // path whose last component has no extension.
 std::string firstSplitPart(const std::string& path);

@@ -58,6 +58,16 @@ std::vector<Part> openParts(const std::string& opened, const PartName& name, int
     return parts;
 }
 
+// While a set's journal is there, its parts may be part old set and part new.
+void refuseUnfinishedSet(const PartName& name, const StreamOpener& open) {
+    const std::string set = name.setPath();
+    const std::string journal = setJournalPath(set);
+    if (tryOpen(journal, open))
+        throw ImageError("Cannot read image " + set + ": the replacement of its parts was stopped part-way (" + journal +
+                         " is still there), so they may be part old and part new; \"diskorra-cli repair " + set +
+                         "\" makes the set whole again");
+}
+
 } // namespace
 
 std::unique_ptr<SectorSource> openSectorSource(const std::string& path, const StreamOpener& open) {
@@ -83,6 +93,7 @@ std::unique_ptr<SectorSource> openSectorSource(const std::string& path, const St
         if (parts.empty()) first = open(path, OpenMode::Read); // throws the opener's own message
     }
     const bool numbered = !parts.empty();
+    if (numbered) refuseUnfinishedSet(*parsePartName(parts.front().path), open);
     if (parts.empty()) parts.push_back(makePart(path, std::move(first)));
 
     PartSet set(path, std::move(parts), numbered);

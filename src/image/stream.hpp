@@ -1,10 +1,11 @@
-// Seekable byte streams over files, held exclusively while open.
+// Seekable byte streams over files: shared by readers, held alone by a writer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace diskorra {
@@ -15,6 +16,8 @@ enum class OpenMode {
     Write,  // existing file, written in place without truncation
     Replace, // a new file under a temporary name beside path, which replaces
              // path only when committed; an uncommitted one is removed
+    New,     // as Replace, but the commit never replaces: a file that is at
+             // path by then (it appeared meanwhile) fails it
 };
 
 // Reads and writes report the bytes moved and never throw; a read at the end
@@ -30,6 +33,10 @@ public:
     virtual std::int64_t size() const = 0;
     // Attribute byte (Windows bit values) of the open file.
     virtual std::uint8_t attributes() const = 0;
+    // When the open file was last written, in the host's own units (only ever
+    // compared, to notice a file written to while it is read); nullopt where
+    // the stream has no such time.
+    virtual std::optional<std::int64_t> modified() const { return std::nullopt; }
     // The path as passed when the stream was opened.
     virtual const std::string& path() const = 0;
     // Why the last read or write moved fewer bytes than asked ("" when unknown).
@@ -48,6 +55,11 @@ public:
     virtual void publish() { commit(); }
     virtual void restore() {}
     virtual void dropOld() {}
+    // For a stream opened to replace a file, the paths of its hidden files:
+    // the new file until it takes its place, and where publish() keeps the
+    // old one. "" for other streams.
+    virtual std::string pendingPath() const { return {}; }
+    virtual std::string keptPath() const { return {}; }
 };
 
 // How operations open files; tests substitute streams that fail on purpose.

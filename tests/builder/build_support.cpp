@@ -1,6 +1,14 @@
 // Helpers for the builder's tests.
 #include "build_support.hpp"
 
+#include "builder/create_iso.hpp"
+#include "image/report_sink.hpp"
+#include "support/image_maker.hpp"
+#include "support/temp_dir.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
 #include <fstream>
 #include <stdexcept>
 
@@ -57,6 +65,22 @@ std::string patterned(std::size_t n, unsigned seed) {
         c = char(x >> 24);
     }
     return bytes;
+}
+
+std::vector<std::string> sortedNames(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string builtImage(const std::string& dir, const std::string& name, std::size_t size, unsigned seed) {
+    const std::string tree = dir + "/tree-" + name;
+    makeDirs(tree);
+    writeTree(tree, {fileNode("data.bin", patterned(size, seed)), fileNode("b.txt", "b")});
+    NullReportSink sink;
+    createISO(dir + "/" + name, tree, sink);
+    return dir + "/" + name;
 }
 
 } // namespace diskorra::test

@@ -35,4 +35,11 @@ RootPlace readRoot(const std::string& image);
 // Bytes of a file of n bytes whose content depends on seed, so swapped data shows.
 std::string patterned(std::size_t n, unsigned seed);
 
+// The names in dir, sorted.
+std::vector<std::string> sortedNames(const std::string& dir);
+
+// An image built at dir/name from a tree dir/tree-name holding data.bin (size
+// bytes, patterned by seed) and b.txt; small parts make sets of several of it.
+std::string builtImage(const std::string& dir, const std::string& name, std::size_t size, unsigned seed);
+
 } // namespace diskorra::test

@@ -24,28 +24,12 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-std::vector<std::string> listing(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : stdfs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 ImageOptions splitOptions(ContainerKind kind, std::int64_t splitAt) {
     ImageOptions o;
     o.format.kind = kind;
     o.format.split = true;
     o.format.splitAt = splitAt;
     return o;
-}
-
-// A built image of about a megabyte, so that small parts make sets of several.
-std::string builtImage(const TempDir& dir, const std::string& name, unsigned seed) {
-    makeDirs(dir / ("tree-" + name));
-    writeTree(dir / ("tree-" + name), {fileNode("data.bin", patterned(600000, seed)), fileNode("b.txt", "b")});
-    NullReportSink sink;
-    createISO(dir / name, dir / ("tree-" + name), sink);
-    return dir / name;
 }
 
 const struct SetCase {
@@ -60,7 +44,7 @@ const struct SetCase {
 
 TEST(ConvertSets, EverySplitOutputOpensAsOneSetThroughAnyOfItsNames) {
     TempDir dir;
-    const std::string image = builtImage(dir, "game.iso", 1);
+    const std::string image = builtImage(dir.path(), "game.iso", 600000, 1);
     const std::string plain = readFile(image);
     for (const SetCase& c : kSets) {
         SCOPED_TRACE(c.output);
@@ -80,7 +64,7 @@ TEST(ConvertSets, EverySplitOutputOpensAsOneSetThroughAnyOfItsNames) {
 
 TEST(ConvertSets, AMissingPartIsNamed) {
     TempDir dir;
-    const std::string image = builtImage(dir, "game.iso", 2);
+    const std::string image = builtImage(dir.path(), "game.iso", 600000, 2);
     for (const SetCase& c : kSets) {
         SCOPED_TRACE(c.output);
         NullReportSink sink;
@@ -121,8 +105,8 @@ private:
 // place; on Windows a set is still replaced part by part.
 TEST(PosixConvertSets, AFailedSecondRenameLeavesTheOldSetWhole) {
     TempDir dir;
-    const std::string oldImage = builtImage(dir, "old.iso", 3);
-    const std::string newImage = builtImage(dir, "new.iso", 4);
+    const std::string oldImage = builtImage(dir.path(), "old.iso", 600000, 3);
+    const std::string newImage = builtImage(dir.path(), "new.iso", 600000, 4);
     for (const SetCase& c : kSets) {
         SCOPED_TRACE(c.output);
         makeDirs(dir / "out");
@@ -132,7 +116,7 @@ TEST(PosixConvertSets, AFailedSecondRenameLeavesTheOldSetWhole) {
         ASSERT_GE(old.size(), 3u);
         std::vector<std::string> oldBytes;
         for (const std::string& part : old) oldBytes.push_back(readFile(part));
-        const std::vector<std::string> before = listing(dir / "out");
+        const std::vector<std::string> before = sortedNames(dir / "out");
 
         const StreamOpener secondRenameFails = [&](const std::string& path, OpenMode mode) {
             std::unique_ptr<Stream> stream = openFileStream(path, mode);
@@ -147,7 +131,7 @@ TEST(PosixConvertSets, AFailedSecondRenameLeavesTheOldSetWhole) {
             EXPECT_NE(text.find("Cannot create file " + old[1] + ": refused for the test"), std::string::npos) << text;
             EXPECT_NE(text.find(old[0] + " put back as before"), std::string::npos) << text;
         }
-        EXPECT_EQ(listing(dir / "out"), before) << "no new part, temporary or kept file left";
+        EXPECT_EQ(sortedNames(dir / "out"), before) << "no new part, temporary or kept file left";
         for (std::size_t i = 0; i < old.size(); ++i) EXPECT_TRUE(readFile(old[i]) == oldBytes[i]) << old[i];
         EXPECT_TRUE(readAll(*openSectorSource(output, fileStreamOpener())) == readFile(oldImage));
 

@@ -10,6 +10,11 @@
 #include <filesystem>
 #include <sstream>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace diskorra::test {
 namespace {
 
@@ -156,6 +161,53 @@ TEST(ImageFolders, AFolderStandsForTheImagesInIt) {
     EXPECT_EQ(none.code, 1);
     EXPECT_NE(none.err.find("No images in directory " + dir / "empty"), std::string::npos) << none.err;
 }
+
+#ifndef _WIN32
+// Every entry of a folder named as an image that cannot be read is reported
+// with its reason and counted, at the top and below it with -r; a folder
+// holding one is never OK. (As root, permissions keep nothing out.)
+TEST(PosixImageFolders, EntriesNamedAsImagesThatCannotBeReadAreReportedAndCounted) {
+    TempDir dir;
+    makeDirs(dir / "games/more");
+    plainImages(dir / "games", {"a"});
+    ASSERT_EQ(::mkfifo((dir / "games/f.iso").c_str(), 0644), 0);
+    stdfs::create_symlink(dir / "nowhere.cso", dir / "games/more/gone.cso");
+    const bool rightsCount = ::geteuid() != 0;
+    if (rightsCount) {
+        plainImages(dir / "games", {"locked"});
+        stdfs::permissions(dir / "games/locked.iso", stdfs::perms::none);
+    }
+    writeFile(dir / "games/notes.txt", "no image, and not named as one");
+    ASSERT_EQ(::mkfifo((dir / "games/pipe").c_str(), 0644), 0);
+
+    const struct {
+        bool recursive;
+        std::vector<std::string> unreadable;
+    } cases[] = {
+        {false, {dir / "games/f.iso"}},
+        {true, {dir / "games/f.iso", dir / "games/more/gone.cso"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> expected = c.unreadable;
+        if (rightsCount) expected.push_back(dir / "games/locked.iso");
+        for (const char* verb : {"verify", "hash", "list", "info"}) {
+            SCOPED_TRACE(std::string(verb) + (c.recursive ? " -r" : ""));
+            std::vector<std::string> args{verb, dir / "games"};
+            if (c.recursive) args.push_back("-r");
+            CliResult r = runCliWith(args);
+            EXPECT_EQ(r.code, 1) << r.out;
+            for (const std::string& path : expected)
+                EXPECT_NE(r.err.find("Cannot open file " + path), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("notes.txt"), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("pipe"), std::string::npos) << r.err;
+            if (std::string(verb) == "verify") {
+                EXPECT_TRUE(r.out.ends_with("1 OK, 0 corrupt, " + std::to_string(expected.size()) + " unreadable\n"))
+                    << r.out;
+            }
+        }
+    }
+}
+#endif
 
 } // namespace
 } // namespace diskorra::test

@@ -125,6 +125,9 @@ TEST(Mount, DetachesOnceMountedAndStopsOnInterrupt) {
     EXPECT_EQ(waitExit(startProgram({"mount", temp / "g.iso", dir})), 0);
     EXPECT_TRUE(isMountPoint(dir));
     EXPECT_EQ(readFile(dir + "/Media/readme.txt"), "hello");
+    // Mount to look, then read: the image the mount serves is open to other readers.
+    const CliResult check = runCliWith({"verify", temp / "g.iso"});
+    EXPECT_EQ(check.code, 0) << check.err;
     EXPECT_EQ(std::system(("fusermount3 -u '" + dir + "'").c_str()), 0);
     EXPECT_TRUE(waitForMount(dir, false));
 

@@ -124,6 +124,70 @@ TEST(CliConvert, EveryOutputOfARunIsWorkedOutBeforeAnythingIsWritten) {
     }
 }
 
+// Names equal but for case are one file where the target's file system
+// ignores case (probed in the target directory, as extraction probes it):
+// such outputs are refused as one, and an input reached through such a name
+// is the input. Where case is kept apart they are two files.
+TEST(CliConvert, NamesEqualButForCaseAreOneFileWhereTheTargetFoldsCase) {
+    const struct Case {
+        const char* what;
+        std::vector<std::string> args; // "@" is the temp dir
+        std::vector<const char*> mentions; // in stderr, where case folds
+        std::vector<const char*> written;  // where case is kept apart
+    } cases[] = {
+        {"two outputs", {"convert", "@/a/Game.iso", "@/b/GAME.iso", "--out-dir", "@/out", "--to", "cso"},
+         {"@/a/Game.iso", "@/b/GAME.iso", "give each its own output"}, {"out/Game.cso", "out/GAME.cso"}},
+        {"an input as its own output", {"convert", "@/a/Game.iso", "-o", "@/a/GAME.ISO", "--force"},
+         {"it is an input"}, {"a/GAME.ISO"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir temp;
+        const auto at = [&](std::string text) { return text[0] == '@' ? temp.path() + text.substr(1) : text; };
+        makeDirs(temp / "a");
+        makeDirs(temp / "b");
+        makeDirs(temp / "out");
+        const MadeImage made = makeImage(kTree);
+        made.writeTo(temp / "a/Game.iso");
+        made.writeTo(temp / "b/GAME.iso");
+        const bool folds = fs::directoryFoldsCase(temp / "out");
+        std::vector<std::string> args;
+        for (const std::string& a : c.args) args.push_back(at(a));
+        CliResult r = runCliWith(args);
+        EXPECT_EQ(r.code, folds ? 1 : 0) << r.err;
+        if (folds) {
+            for (const char* m : c.mentions) EXPECT_NE(r.err.find(at(m)), std::string::npos) << m << "\n" << r.err;
+            EXPECT_TRUE(stdfs::is_empty(temp / "out"));
+        } else {
+            for (const char* name : c.written) EXPECT_TRUE(stdfs::exists(temp / name)) << name;
+        }
+        EXPECT_TRUE(readFile(temp / "a/Game.iso") == made.bytes) << "the input is never replaced";
+    }
+}
+
+// A stray part numbered past the new set's last would be read as its
+// continuation: refused by name without --force, gone with the old set with it.
+TEST(CliConvert, AStrayPartPastTheNewSetIsRefusedOrGoesWithTheOldSet) {
+    TempDir temp;
+    makeImage(kTree).writeTo(temp / "g.iso");
+    writeFile(temp / "g.3.cso", "stray");
+    const std::vector<std::string> args = {"convert", temp / "g.iso", "--to", "cso", "--split", "-o", temp / "g.cso"};
+    CliResult refused = runCliWith(args);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, "diskorra-cli: " + (temp / "g.3.cso") + " exists; use --force to replace it\n");
+    EXPECT_EQ(readFile(temp / "g.3.cso"), "stray");
+
+    CliResult forced = runCliWith(with(args, "--force"));
+    EXPECT_EQ(forced.code, 0) << forced.err;
+    EXPECT_FALSE(stdfs::exists(temp / "g.3.cso"));
+    CliResult verified = runCliWith({"verify", temp / "g.1.cso"});
+    EXPECT_EQ(verified.code, 0) << verified.err;
+    // The set was committed whole: its journal is gone and a repair finds nothing to do.
+    CliResult repair = runCliWith({"repair", temp / "g.1.cso"});
+    EXPECT_EQ(repair.code, 0) << repair.err;
+    EXPECT_EQ(repair.out, "Nothing to repair: " + (temp / "g.cso") + " has no stopped replacement\n");
+}
+
 TEST(CliConvert, ASplitOutputNeedsAnExtensionToBeReadBackAsASet) {
     TempDir temp;
     makeImage(kTree).writeTo(temp / "game.iso");

@@ -1,7 +1,9 @@
 // verify: OK with what it read on every kind of image, the first corruption
 // as extract reports it, and overlapping data as warnings only.
 #include "cli_run.hpp"
+#include "host/file_stream.hpp"
 #include "image/format.hpp"
+#include "image/open_image.hpp"
 #include "support/image_kinds.hpp"
 
 #include <gtest/gtest.h>
@@ -119,6 +121,25 @@ TEST(CliVerify, NoImageAndMissingFilesFail) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(temp / "zeros.iso"), std::string::npos) << r.err;
     EXPECT_EQ(runCliWith({"verify", temp / "missing.iso"}).code, 1);
+}
+
+// Readers share an image: a check runs while another reader holds every
+// part of it open; a writer holding the image keeps the check out.
+TEST(CliVerify, RunsBesideAnotherReaderButNotBesideAWriter) {
+    const MadeImage made = makeImage(verifyTree());
+    for (const ImageKind& kind : imageKinds()) {
+        TempDir temp;
+        const std::string image = kind.write(made, temp.path());
+        {
+            const WalkedImage reading(image, fileStreamOpener());
+            CliResult r = runCliWith({"verify", image});
+            EXPECT_EQ(r.code, 0) << kind.name << ": " << r.err;
+        }
+        auto writing = openFileStream(image, OpenMode::Write); // a split kind names its first part
+        CliResult r = runCliWith({"verify", image});
+        EXPECT_EQ(r.code, 1) << kind.name;
+        EXPECT_NE(r.err.find("Cannot open file " + image + ": it is in use"), std::string::npos) << kind.name << r.err;
+    }
 }
 
 TEST(CliVerify, WarnsAboutOverlappingDataAndStillSucceeds) {

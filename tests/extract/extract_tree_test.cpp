@@ -236,8 +236,8 @@ TEST(ExtractTarget, ImageIsReleasedOnSuccessAndOnFailure) {
         EXPECT_EQ(e.reason(), hostReason(HostFailure::NoSuchFile));
     }
     EXPECT_NO_THROW(openFileStream(dir / "img.iso", OpenMode::Write));
-    // An image held by someone else cannot be opened.
-    auto held = openFileStream(dir / "img.iso", OpenMode::Read);
+    // An image a writer holds cannot be opened.
+    auto held = openFileStream(dir / "img.iso", OpenMode::Write);
     try {
         extractISO(dir / "img.iso", dir.path(), sink);
         FAIL() << "a held image was opened";

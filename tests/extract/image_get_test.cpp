@@ -65,7 +65,7 @@ TEST(ImageGet, HandsOverTheNamedFileBlockByBlockAndStopsWhenAsked) {
         });
         EXPECT_EQ(got, getTree()[1].data);
         EXPECT_EQ(blocks, 3u) << "1 MiB at a time";
-    } // the image is held open, by one reader at a time
+    }
 
     // The first walk asks at each of the six entries, reading asks after each block.
     CancellingSink stopping(6 + 1);

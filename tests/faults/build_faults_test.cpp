@@ -15,7 +15,9 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace diskorra::test {
@@ -146,11 +148,12 @@ INSTANTIATE_TEST_SUITE_P(AfterTheScan, SourceChanges, ::testing::ValuesIn(kSourc
 INSTANTIATE_TEST_SUITE_P(PosixAfterTheScan, SourceChanges, ::testing::ValuesIn(kPosixSourceChanges), changeName);
 #endif
 
-// A source that another opener holds cannot be read; the build says which.
-TEST(BuildFaults, SourceHeldByAnotherOpenerEndsTheBuild) {
+// A source that a writer holds cannot be read; the build says which. (Another
+// reader of it shares it.)
+TEST(BuildFaults, SourceHeldByAWriterEndsTheBuild) {
     TempDir dir;
     writeContent(dir);
-    auto held = openFileStream(dir / "root/a.bin", OpenMode::Read);
+    auto held = openFileStream(dir / "root/a.bin", OpenMode::Write);
     NullReportSink sink;
     try {
         createISO(dir / "out.iso", dir / "root", sink);
@@ -161,38 +164,67 @@ TEST(BuildFaults, SourceHeldByAnotherOpenerEndsTheBuild) {
 }
 
 #ifndef _WIN32
-// A source that shrinks while it is copied would leave an entry recording more
-// data than the image holds. (A Windows file held without sharing cannot shrink.)
-TEST(PosixBuildFaults, SourceShrinkingDuringTheCopyEndsTheBuild) {
-    TempDir dir;
-    writeContent(dir);
-    // Larger than any read-ahead, so the cut is seen by a later read.
-    const std::string victim = dir / "root/huge.bin";
-    writeFile(victim, pattern(400000, 4));
-    StreamOpener opener = [&](const std::string& path, OpenMode mode) {
-        auto stream = openFileStream(path, mode);
-        // The caller learns the size after this returns, so the file is cut after the first read.
-        if (path != victim) return stream;
-        struct Shrinking final : ForwardingStream {
-            using ForwardingStream::ForwardingStream;
-            bool cut = false;
-            std::size_t read(void* b, std::size_t n) override {
-                std::size_t got = inner_->read(b, n);
-                if (!cut) {
-                    cut = true;
-                    EXPECT_EQ(::truncate(inner_->path().c_str(), 20000), 0);
+// A source changed by another program while it is copied: the image would hold
+// neither its old contents nor its new, under an entry recording the size the
+// scan found. (On Windows the reader admits no writer meanwhile.)
+struct ChangeDuringCopy {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+};
+
+void appendTo(const std::string& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << data;
+}
+
+void overwriteStart(const std::string& path) {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file << "changed";
+}
+
+const ChangeDuringCopy kChangesDuringCopy[] = {
+    {"shrinks", [](const std::string& p) { EXPECT_EQ(::truncate(p.c_str(), 20000), 0); }},
+    {"grows", [](const std::string& p) { appendTo(p, std::string(5000, 'x')); }},
+    {"is written in place", overwriteStart},
+};
+
+TEST(PosixBuildFaults, SourceChangedDuringItsCopyEndsTheBuildAndWritesNothing) {
+    for (const ChangeDuringCopy& change : kChangesDuringCopy) {
+        SCOPED_TRACE(change.name);
+        TempDir dir;
+        writeContent(dir);
+        // Larger than any read-ahead, so a cut is seen by a later read.
+        const std::string victim = dir / "root/huge.bin";
+        writeFile(victim, pattern(400000, 4));
+        // Written long ago, so a change now moves its time whatever the clock's grain.
+        std::filesystem::last_write_time(victim, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        StreamOpener opener = [&](const std::string& path, OpenMode mode) {
+            auto stream = openFileStream(path, mode);
+            // The caller learns the size after this returns, so the file changes after the first read.
+            if (path != victim) return stream;
+            struct Changing final : ForwardingStream {
+                Changing(std::unique_ptr<Stream> inner, const ChangeDuringCopy& change)
+                    : ForwardingStream(std::move(inner)), change_(change) {}
+                std::size_t read(void* b, std::size_t n) override {
+                    std::size_t got = inner_->read(b, n);
+                    if (!changed_) change_.change(inner_->path());
+                    changed_ = true;
+                    return got;
                 }
-                return got;
-            }
+                const ChangeDuringCopy& change_;
+                bool changed_ = false;
+            };
+            return std::unique_ptr<Stream>(std::make_unique<Changing>(std::move(stream), change));
         };
-        return std::unique_ptr<Stream>(std::make_unique<Shrinking>(std::move(stream)));
-    };
-    NullReportSink sink;
-    try {
-        createISO(dir / "out.iso", dir / "root", sink, opener);
-        ADD_FAILURE() << "the build reported no failure";
-    } catch (const ImageError& e) {
-        EXPECT_NE(std::string(e.what()).find(victim), std::string::npos) << e.what();
+        TextSink sink;
+        try {
+            createISO(dir / "out.iso", dir / "root", sink, opener);
+            ADD_FAILURE() << "the build reported no failure";
+        } catch (const ImageError& e) {
+            EXPECT_EQ(std::string(e.what()).find("Cannot read file " + victim), 0u) << e.what() << ": " << e.reason();
+        }
+        EXPECT_FALSE(sink.claimsSuccess());
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.iso"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "only root/ is left";
     }
 }
 #endif

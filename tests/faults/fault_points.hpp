@@ -24,6 +24,7 @@ public:
     std::int64_t position() const override { return inner_->position(); }
     std::int64_t size() const override { return inner_->size(); }
     std::uint8_t attributes() const override { return inner_->attributes(); }
+    std::optional<std::int64_t> modified() const override { return inner_->modified(); }
     const std::string& path() const override { return inner_->path(); }
     std::string lastError() const override { return inner_->lastError(); }
     void commit() override { inner_->commit(); }

@@ -1,5 +1,5 @@
-// File streams: the open modes, their exact failure texts, exclusive holding
-// (a second open of a held file fails, this process included), replacing a
+// File streams: the open modes, their exact failure texts, holding (readers
+// share; a writer holds the file alone, this process included), replacing a
 // file only on commit, and 64-bit positions.
 #include "image/image_error.hpp"
 #include "host/file_stream.hpp"
@@ -66,7 +66,7 @@ TEST(FileStream, FailureTextsNameThePathAsPassed) {
     EXPECT_FALSE(std::filesystem::exists(missing)) << "Read and Write never create";
 }
 
-TEST(FileStream, HeldFileCannotBeOpenedAgainInAnyMode) {
+TEST(FileStream, ReadersShareAndAWriterExcludesEveryOtherOpener) {
     const OpenMode modes[] = {OpenMode::Create, OpenMode::Read, OpenMode::Write, OpenMode::Replace};
     TempDir dir;
     std::string path = dir / "held";
@@ -76,7 +76,8 @@ TEST(FileStream, HeldFileCannotBeOpenedAgainInAnyMode) {
             {
                 auto held = openFileStream(path, first);
                 const bool creates = second == OpenMode::Create || second == OpenMode::Replace;
-                std::string expected = (creates ? "Cannot create file " : "Cannot open file ") + path;
+                const bool shared = first == OpenMode::Read && second == OpenMode::Read;
+                std::string expected = shared ? "opened" : (creates ? "Cannot create file " : "Cannot open file ") + path;
                 EXPECT_EQ(openFailure(path, second), expected) << int(first) << " then " << int(second);
             }
             if (first != OpenMode::Create) {

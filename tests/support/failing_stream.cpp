@@ -36,6 +36,7 @@ public:
     std::int64_t position() const override { return inner_->position(); }
     std::int64_t size() const override { return inner_->size(); }
     std::uint8_t attributes() const override { return inner_->attributes(); }
+    std::optional<std::int64_t> modified() const override { return inner_->modified(); }
     const std::string& path() const override { return inner_->path(); }
     std::string lastError() const override { return failed_.empty() ? inner_->lastError() : failed_; }
     void commit() override { inner_->commit(); }
