@@ -7,7 +7,7 @@ namespace diskorra::cli {
 void printTargets(const CliContext& context, const std::string& path, const ImageInfo& info) {
     context.out << "Image kind:        " << imageKindText(info) << '\n'
                 << "Layout:            " << layoutText(info) << '\n'
-                << "default.xbe:       " << (info.title ? "present" : "missing") << '\n'
+                << "default.xbe:       " << (info.title ? "present" : "missing, or it names no title") << '\n'
                 << "Targets:\n";
     for (const TargetFit& fit : targetFits(path, info)) {
         const std::string name = std::string(rulesOf(fit.target).name) + ":";

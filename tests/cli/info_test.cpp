@@ -160,7 +160,7 @@ TEST(CliInfoTargets, SaysHowTheTablesAreLaidOut) {
         CliResult r = runCliWith({"info", temp / "game.iso"});
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.what << "\n" << r.out;
-        EXPECT_NE(r.out.find("default.xbe:       missing\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("default.xbe:       missing, or it names no title\n"), std::string::npos) << r.out;
     }
 }
 
