@@ -39,7 +39,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/games" && touch "$work/game.iso" "$work/game.cci"
 
-expect "build convert extract get hash info list mount verify" ""
+expect "build convert extract get hash info list mount repair verify" ""
 expect "extract" ex
 expect "--debug" --d
 expect "--out --out-dir" convert --ou

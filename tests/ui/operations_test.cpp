@@ -324,11 +324,12 @@ private slots:
         std::unique_ptr<Stream> holder;
         QString button, expected;
         if (failure == "locked image") {
-            holder = openFileStream(image.toStdString(), OpenMode::Read);
+            // A writer holds it (readers share an image, a writer has it alone).
+            holder = openFileStream(image.toStdString(), OpenMode::Write);
             // The reason in the host's own words for a held file.
             try {
                 openFileStream(image.toStdString(), OpenMode::Read);
-                QFAIL("a held image opened twice");
+                QFAIL("an image a writer holds opened to be read");
             } catch (const ImageError& e) {
                 expected = qs(std::string(e.what()) + ": " + e.reason());
             }
