@@ -5,6 +5,7 @@
 #include "cli/console_sink.hpp"
 #include "cli/default_paths.hpp"
 #include "cli/image_inputs.hpp"
+#include "cli/option_values.hpp"
 #include "extract/image_hash.hpp"
 #include "host/file_stream.hpp"
 #include "host/fs.hpp"
@@ -53,9 +54,8 @@ void setupHash(CLI::App& app, CliContext& context) {
                      "directory extract gives the image by default")
         ->required();
     addRecursiveFlag(*verb, options->recursive);
-    verb->add_option("--algo", options->algorithm, "Digest: crc32, md5, sha1 or sha256")
-        ->check(CLI::IsMember({"crc32", "md5", "sha1", "sha256"}))
-        ->capture_default_str();
+    takeOneOf(*verb->add_option("--algo", options->algorithm, "Digest (default: " + options->algorithm + ")"),
+              std::vector<std::string>{"crc32", "md5", "sha1", "sha256"});
     verb->callback([&context, options] { runHash(context, *options); });
 }
 

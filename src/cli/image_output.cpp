@@ -4,19 +4,16 @@
 #include "builder/output_names.hpp"
 #include "cli/cli_context.hpp"
 #include "cli/commands.hpp"
+#include "cli/option_values.hpp"
 #include "cli/output_paths.hpp"
 #include "image/image_error.hpp"
-
-#include <map>
 
 namespace diskorra::cli {
 
 void addImageOutputOptions(CLI::App& verb, ImageOutputArgs& args, const std::string& output, const std::string& action) {
-    const std::map<std::string, ContainerKind> kinds{
-        {"iso", ContainerKind::Plain}, {"cci", ContainerKind::Cci}, {"cso", ContainerKind::Cso}};
-    verb.add_option("--to", args.to, "Output kind (default: from " + output + "'s extension, else iso)")
-        ->transform(CLI::CheckedTransformer(kinds, CLI::ignore_case))
-        ->option_text("iso|cci|cso");
+    takeOneOf(*verb.add_option("--to", args.to, "Output kind (default: from " + output + "'s extension, else iso)"),
+              std::vector<std::pair<std::string, ContainerKind>>{
+                  {"iso", ContainerKind::Plain}, {"cci", ContainerKind::Cci}, {"cso", ContainerKind::Cso}});
     verb.add_flag("--split", args.split,
                   "Write parts FAT32 can hold: NAME.1.EXT, NAME.2.EXT, ... (a plain image that fits keeps its name)");
     addLayoutOption(verb, args.layout);

@@ -85,6 +85,48 @@ TEST(CliUsage, VersionPrintsTheProgramAndItsVersion) {
     EXPECT_EQ(r.out, std::string("diskorra-cli ") + DISKORRA_TEST_VERSION + "\n");
 }
 
+// An option with a fixed set of values takes their names alone (in any case),
+// never the numbers they are stored as, and a refusal lists the names.
+TEST(CliUsage, OptionsWithFixedValuesTakeOnlyTheirNamesAndListThem) {
+    TempDir temp;
+    makeDirs(temp / "content");
+    writeFile(temp / "content/a.bin", "a");
+    const struct Case {
+        std::vector<std::string> args;
+        std::string error; // "" when taken
+    } cases[] = {
+        {{"build", temp / "content", temp / "zip.iso", "--to", "zip"}, "--to: unknown value \"zip\"; give iso, cci or cso"},
+        {{"build", temp / "content", temp / "two.iso", "--to", "2"}, "--to: unknown value \"2\"; give iso, cci or cso"},
+        {{"build", temp / "content", temp / "zero.iso", "--to", "0"}, "--to: unknown value \"0\"; give iso, cci or cso"},
+        {{"build", temp / "content", temp / "tree.iso", "--layout", "tree"},
+         "--layout: unknown value \"tree\"; give chain or console"},
+        {{"build", temp / "content", temp / "one.iso", "--layout", "1"},
+         "--layout: unknown value \"1\"; give chain or console"},
+        {{"hash", temp / "none.iso", "--algo", "sha3"}, "--algo: unknown value \"sha3\"; give crc32, md5, sha1 or sha256"},
+        {{"build", temp / "content", temp / "upper.iso", "--to", "CCI"}, ""},
+        {{"build", temp / "content", temp / "chain.iso", "--layout=Chain"}, ""},
+    };
+    for (const Case& c : cases) {
+        CliResult r = runCliWith(c.args);
+        const std::string& written = c.args[2];
+        if (c.error.empty()) {
+            EXPECT_EQ(r.code, 0) << written << ": " << r.err;
+            EXPECT_TRUE(fs::fileExists(written)) << written;
+            continue;
+        }
+        EXPECT_EQ(r.code, 2) << c.error;
+        EXPECT_EQ(r.err, "diskorra-cli: " + c.error + "\nRun with --help for more information.\n");
+        EXPECT_FALSE(fs::entryExists(written)) << written;
+    }
+    // What --to CCI wrote is a CCI image.
+    EXPECT_EQ(readFile(temp / "upper.iso").substr(0, 4), "CCIM");
+    for (const auto& [verb, names] : {std::pair{"convert", "iso|cci|cso"}, {"build", "chain|console"},
+                                      {"hash", "crc32|md5|sha1|sha256"}}) {
+        CliResult help = runCliWith({verb, "--help"});
+        EXPECT_NE(help.out.find(names), std::string::npos) << verb << ":\n" << help.out;
+    }
+}
+
 TEST(CliFailures, MissingInputsExitWithOneAndNameThePath) {
     TempDir temp;
     const std::string missing = temp / "nowhere.iso";
