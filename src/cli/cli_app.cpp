@@ -122,7 +122,8 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return kExitFailure;
     } catch (const OperationCancelled& e) {
         // The verb's sink has wiped the progress line on its way out.
-        reportFailure(err, e.what());
+        const auto* leaving = dynamic_cast<const CancelledLeaving*>(&e);
+        reportFailure(err, std::string(e.what()) + (leaving ? ": " + leaving->left() : ""));
         return kExitInterrupted;
     } catch (const ImageError& e) {
         // The host's reason follows the text, as the windows show it too.

@@ -2,6 +2,8 @@
 // terminal it may draw progress on, and the global switches.
 #pragma once
 
+#include "image/image_error.hpp"
+
 #include <functional>
 #include <ostream>
 #include <stdexcept>
@@ -31,6 +33,17 @@ struct CliContext {
 class CliError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Ctrl-C stopped a run that left something the user should know of (left:
+// "the target directory X holds an incomplete tree"); said after "Operation cancelled".
+class CancelledLeaving : public OperationCancelled {
+public:
+    explicit CancelledLeaving(std::string left) : left_(std::move(left)) {}
+    const std::string& left() const { return left_; }
+
+private:
+    std::string left_;
 };
 
 // A verb that went on after failures has reported each of them already; the

@@ -5,6 +5,7 @@
 #include "cli/console_output.hpp"
 #include "cli/console_sink.hpp"
 #include "cli/created_directories.hpp"
+#include "cli/image_inputs.hpp"
 #include "cli/image_output.hpp"
 #include "cli/output_paths.hpp"
 #include "host/fs.hpp"
@@ -21,9 +22,10 @@ namespace diskorra::cli {
 namespace {
 
 struct ConvertArgs {
-    std::vector<std::string> images;
+    std::vector<std::string> images; // as given: images, or folders of images
     std::string out;
     std::string outDir;
+    bool recursive = false;
     ImageOutputArgs output;
 };
 
@@ -61,22 +63,23 @@ struct Planned {
 // With --for a console target each game goes into a folder of its own,
 // DIR/NAME/NAME.EXT, under a name FATX holds; -o must name one FATX holds.
 // Without --for, a name FATX cannot hold is warned of.
-std::vector<Planned> planOutputs(const CliContext& context, const ConvertArgs& args, const OutputFormat& format) {
+std::vector<Planned> planOutputs(const CliContext& context, const std::vector<std::string>& images,
+                                 const ConvertArgs& args, const OutputFormat& format) {
     const bool console = forConsole(args.output);
     std::vector<std::string> outs, stems;
-    for (const std::string& image : args.images) {
+    for (const std::string& image : images) {
         outs.push_back(args.out.empty() ? defaultOutput(image, format.kind, args.outDir) : args.out);
         stems.push_back(fs::stripExtension(fs::baseName(defaultOutput(image, format.kind, args.outDir))));
     }
     if (console && args.out.empty()) {
         std::vector<std::string> titles;
-        for (const std::string& image : args.images) titles.push_back(titleOfImage(image));
+        for (const std::string& image : images) titles.push_back(titleOfImage(image));
         const std::vector<std::string> names = gameNames(context, args.output.name, titles, stems, format);
         for (std::size_t i = 0; i < outs.size(); ++i) outs[i] = gameOutput(fs::parentPath(outs[i]), names[i], format);
     }
     std::vector<Planned> plan;
-    for (std::size_t i = 0; i < args.images.size(); ++i) {
-        const std::string& image = args.images[i];
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const std::string& image = images[i];
         if (console) requireFatxNames(outs[i], format);
         if (!args.output.target)
             warnOfFatxName(context, outs[i], format, [&] { return titleOfImage(image); }, stems[i]);
@@ -84,7 +87,7 @@ std::vector<Planned> planOutputs(const CliContext& context, const ConvertArgs& a
         if (console) plan.back().names.push_back(manifestPath(outs[i]));
     }
     std::vector<std::pair<std::string, std::string>> inputs; // file, image it belongs to
-    for (const std::string& image : args.images)
+    for (const std::string& image : images)
         for (const std::string& file : inputFiles(image)) inputs.emplace_back(file, image);
 
     for (std::size_t i = 0; i < plan.size(); ++i) {
@@ -119,26 +122,29 @@ void convertOne(const CliContext& context, const Planned& planned, const ImageOp
 }
 
 void runConvert(const CliContext& context, const ConvertArgs& args) {
-    if (!args.out.empty() && args.images.size() > 1)
+    const std::vector<std::string> images = expandImageArguments(args.images, args.recursive);
+    if (!args.out.empty() && images.size() > 1)
         throw CliError("-o names one output; give --out-dir for several images");
-    if (!args.outDir.empty() && !fs::directoryExists(args.outDir)) throw CliError("No such directory: " + args.outDir);
     const ImageOptions options = outputOptions(args.output, args.out);
-    const std::vector<Planned> plan = planOutputs(context, args, options.format);
-    bool failed = false;
-    for (const Planned& planned : plan) {
-        try {
-            convertOne(context, planned, options, args.output);
-        } catch (const OperationCancelled&) {
-            throw;
-        } catch (const std::exception& e) {
-            if (plan.size() == 1) throw;
-            const auto* image = dynamic_cast<const ImageError*>(&e);
-            const std::string reason = image && !image->reason().empty() ? ": " + image->reason() : "";
-            context.err << "diskorra-cli: " << printable(joinLines(e.what() + reason)) << std::endl;
-            failed = true;
-        }
+    const std::vector<Planned> plan = planOutputs(context, images, args, options.format);
+    // Created when missing, and removed again when nothing went into it.
+    std::optional<CreatedDirectories> outDir;
+    if (!args.outDir.empty()) outDir.emplace(args.outDir);
+
+    const bool batch = images.size() > 1 || namesFolder(args.images);
+    std::size_t next = 0, failed = 0;
+    auto total = [&] {
+        if (batch && !context.quiet) context.out << plan.size() - failed << " converted, " << failed << " failed" << std::endl;
+    };
+    try {
+        forEachImage(
+            context, images, [&](const std::string&) { convertOne(context, plan[next++], options, args.output); },
+            [&](const std::string&, const std::exception&) { ++failed; }, batch);
+    } catch (const FailuresReported&) {
+        total();
+        throw;
     }
-    if (failed) throw FailuresReported();
+    total();
 }
 
 } // namespace
@@ -146,13 +152,17 @@ void runConvert(const CliContext& context, const ConvertArgs& args) {
 void setupConvert(CLI::App& app, CliContext& context) {
     auto args = std::make_shared<ConvertArgs>();
     CLI::App* verb = app.add_subcommand("convert", "Convert images into compact images: plain, CCI or CSO");
-    verb->add_option("IMAGE", args->images, "Images to convert (plain, full-disc, split, CCI or CSO)")->required();
+    verb->add_option("IMAGE", args->images,
+                     "Images to convert (plain, full-disc, split, CCI or CSO), or directories of images")
+        ->required();
     CLI::Option* out = verb->add_option(
         "-o,--out", args->out,
         "Output file, which must not exist unless --force is given (default: the image's name with the output's "
         "extension, beside the image); never an input");
-    CLI::Option* outDir = verb->add_option("--out-dir", args->outDir, "Put the outputs in this directory");
+    CLI::Option* outDir =
+        verb->add_option("--out-dir", args->outDir, "Put the outputs in this directory, created when missing");
     out->excludes(outDir);
+    addRecursiveFlag(*verb, args->recursive);
     addImageOutputOptions(*verb, args->output, "OUT", "Convert");
     verb->callback([&context, args] { runConvert(context, *args); });
 }

@@ -8,9 +8,11 @@
 #include "extract/image_finder.hpp"
 #include "cli/sizes.hpp"
 #include "host/fs.hpp"
+#include "image/image_error.hpp"
 #include "image/part_names.hpp"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace diskorra::cli {
@@ -25,8 +27,15 @@ struct ExtractArgs {
 };
 
 std::string withoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && fs::isSeparator(path.back())) path.pop_back();
     return path;
+}
+
+// dir as the success line names it: ending in one separator, the host's own
+// ("out/" on POSIX, "out\" on Windows; a root stays as it is).
+std::string asDirectory(std::string dir) {
+    while (!dir.empty() && fs::isSeparator(dir.back())) dir.pop_back();
+    return dir + fs::separator();
 }
 
 // A default directory that already holds something is most likely the tree
@@ -38,8 +47,8 @@ void refuseFilledDefault(const std::string& dir, const std::string& image) {
 }
 
 // One image into dir; named: the user named dir, so it may hold things already.
-void extractOne(const CliContext& context, const ExtractArgs& args, const std::string& image, const std::string& dir,
-                bool named) {
+void extractInto(const CliContext& context, const ExtractArgs& args, const std::string& image, const std::string& dir,
+                 bool named) {
     requireImageFile(image);
     if (!named) refuseFilledDefault(dir, image);
     CreatedDirectories created(dir);
@@ -59,10 +68,22 @@ void extractOne(const CliContext& context, const ExtractArgs& args, const std::s
     }
     created.keep();
     if (!context.quiet)
-        context.out << "ISO File successfully extracted. (to " << printable(withoutTrailingSlashes(dir))
-                    << (dir == "/" ? "" : "/") << ", " << groupedCount(sink.totalFiles())
+        context.out << "ISO File successfully extracted. (to " << printable(asDirectory(dir)) << ", "
+                    << groupedCount(sink.totalFiles())
                     << (sink.totalFiles() == 1 ? " file, " : " files, ") << humanBytes(sink.totalBytes()) << ")"
                     << std::endl;
+}
+
+// As extractInto; stopped by Ctrl-C, it says what the target then holds, as the window does.
+void extractOne(const CliContext& context, const ExtractArgs& args, const std::string& image, const std::string& dir,
+                bool named) {
+    try {
+        extractInto(context, args, image, dir, named);
+    } catch (const OperationCancelled&) {
+        // A directory the run created and put nothing into is gone again.
+        if (!fs::directoryExists(dir)) throw;
+        throw CancelledLeaving("the target directory " + dir + " holds an incomplete tree");
+    }
 }
 
 // IMAGE... [DIR]: the last of several paths is DIR unless it holds an image
@@ -88,8 +109,6 @@ void runExtract(const CliContext& context, const ExtractArgs& args) {
     if (!dir.empty() && images.size() > 1)
         throw CliError("Several images cannot share the target directory " + dir +
                        "; use --out-dir " + dir + " to extract each into a directory of its own there");
-    if (!args.outDir.empty() && !fs::directoryExists(args.outDir))
-        throw CliError("No such directory: " + args.outDir);
 
     // Every target is worked out first, so that two images never land in one.
     std::vector<std::string> targets;
@@ -103,6 +122,9 @@ void runExtract(const CliContext& context, const ExtractArgs& args) {
                                "; extract them one at a time");
         targets.push_back(target);
     }
+    // Created when missing, and removed again when nothing went into it.
+    std::optional<CreatedDirectories> outDir;
+    if (!args.outDir.empty()) outDir.emplace(args.outDir);
     std::size_t next = 0;
     forEachImage(context, images, [&](const std::string& image) {
         extractOne(context, args, image, targets[next++], !dir.empty());
@@ -120,7 +142,7 @@ void setupExtract(CLI::App& app, CliContext& context) {
                      "which must not exist or be empty)")
         ->required();
     verb->add_option("--out-dir", args->outDir,
-                     "Extract each image into a directory named after it in this directory (which must exist)");
+                     "Extract each image into a directory named after it in this directory, created when missing");
     addRecursiveFlag(*verb, args->recursive);
     verb->add_flag("--no-space-check", args->noSpaceCheck,
                    "Extract even when the image's files add up to more than the target's free space");

@@ -62,8 +62,9 @@ void verifyOne(const CliContext& context, const std::string& path, const std::st
 
 void runVerify(const CliContext& context, const VerifyOptions& options) {
     const std::vector<std::string> images = expandImageArguments(options.images, options.recursive);
-    if (images.size() == 1) return verifyOne(context, images.front(), "");
-    // Several: a line per image, then how many were sound, corrupt or could not be read.
+    const bool batch = namesFolder(options.images);
+    if (images.size() == 1 && !batch) return verifyOne(context, images.front(), "");
+    // Several, or a folder's: a line per image, then how many were sound, corrupt or could not be read.
     std::size_t corrupt = 0, unreadable = 0;
     auto total = [&] {
         if (context.quiet) return;
@@ -76,7 +77,8 @@ void runVerify(const CliContext& context, const VerifyOptions& options) {
             context, images, [&](const std::string& image) { verifyOne(context, image, printable(image) + ": "); },
             [&](const std::string&, const std::exception& e) {
                 ++(std::string(e.what()).starts_with("Corrupt image ") ? corrupt : unreadable);
-            });
+            },
+            batch);
     } catch (const FailuresReported&) {
         total();
         throw;

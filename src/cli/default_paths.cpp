@@ -4,8 +4,10 @@
 #include "cli/cli_context.hpp"
 #include "host/fs.hpp"
 #include "host/utf8_path.hpp"
+#include "image/part_names.hpp"
 
 #include <filesystem>
+#include <optional>
 
 namespace diskorra::cli {
 
@@ -24,9 +26,18 @@ std::string beside(const std::string& path, const std::string& name) {
 // baseName gives a root back whole ("/", "//"; on Windows "C:\\" or "C:"): it has no name to give an image.
 bool isRootName(const std::string& name) { return fs::toPath(name).relative_path().empty(); }
 
+// The path the image is read as: a part of a split set is read as the whole
+// set, named NAME.EXT (part 1 always, a later part when part 1 is beside it).
+std::string setOrImagePath(const std::string& imagePath) {
+    const std::optional<PartName> part = parsePartName(imagePath);
+    if (part && (part->number == 1 || fs::fileExists(part->path(1)))) return part->setPath();
+    return imagePath;
+}
+
 } // namespace
 
-std::string defaultExtractDir(const std::string& imagePath) {
+std::string defaultExtractDir(const std::string& givenPath) {
+    const std::string imagePath = setOrImagePath(givenPath);
     std::string name = fs::baseName(imagePath);
     std::string stem = fs::stripExtension(name);
     // "...iso" would give "..", "..iso" ".": names of directories that are not the image's own.

@@ -5,7 +5,8 @@
 
 namespace diskorra::cli {
 
-// The image's file name without its extension, beside the image. An image
+// The image's file name without its extension, beside the image; for a part
+// of a split set (NAME.N.EXT), the set's name NAME. An image
 // whose name has no extension, or nothing but dots before it ("..iso"), gets
 // ".extracted" added instead, so the directory is never the image's own path,
 // ".", ".." or the directory holding the image.

@@ -2,6 +2,7 @@
 
 #include "extract/image_finder.hpp"
 #include "host/fs.hpp"
+#include "image/image_error.hpp"
 #include "image/report_sink.hpp"
 
 namespace diskorra::cli {
@@ -21,9 +22,15 @@ std::vector<std::string> expandImageArguments(const std::vector<std::string>& ar
     return images;
 }
 
+bool namesFolder(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments)
+        if (fs::directoryExists(argument)) return true;
+    return false;
+}
+
 void forEachImage(const CliContext& context, const std::vector<std::string>& images,
                   const std::function<void(const std::string&)>& run,
-                  const std::function<void(const std::string&, const std::exception&)>& failed) {
+                  const std::function<void(const std::string&, const std::exception&)>& failed, bool batch) {
     bool anyFailed = false;
     for (const std::string& image : images) {
         try {
@@ -31,9 +38,12 @@ void forEachImage(const CliContext& context, const std::vector<std::string>& ima
         } catch (const OperationCancelled&) {
             throw;
         } catch (const std::exception& e) {
-            if (images.size() == 1) throw;
+            if (images.size() == 1 && !batch) throw;
             context.out.flush();
-            context.err << "diskorra-cli: " << printable(joinLines(e.what())) << std::endl;
+            // The host's reason follows the text, as for a single image.
+            const auto* error = dynamic_cast<const ImageError*>(&e);
+            const std::string reason = error && !error->reason().empty() ? ": " + error->reason() : "";
+            context.err << "diskorra-cli: " << printable(joinLines(e.what() + reason)) << std::endl;
             if (failed) failed(image, e);
             anyFailed = true;
         }

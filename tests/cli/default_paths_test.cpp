@@ -21,7 +21,11 @@ TEST(DefaultPaths, ExtractDirIsTheImageNameWithoutExtensionBesideTheImage) {
         {"/srv/images/game.iso", "/srv/images/game"},
         {"/game.iso", "/game"},
         {"./game.iso", "./game"},
-        {"halo.2.iso", "halo.2"},
+        {"halo.2.iso", "halo.2"}, // a second part only with its first beside it (below)
+        // A split set's first part is read as the set, and named as convert names it.
+        {"usb/dump.1.cci", "usb/dump"},
+        {"dump.1.iso", "dump"},
+        {"/srv/Game Disc.1.CSO", "/srv/Game Disc"},
         {"Game Disc.ISO", "Game Disc"},
         // No extension: the directory must not take the image's own path.
         {"dir/game", "dir/game.extracted"},
@@ -33,6 +37,18 @@ TEST(DefaultPaths, ExtractDirIsTheImageNameWithoutExtensionBesideTheImage) {
         {"..", "...extracted"},
     };
     for (const PathCase& c : cases) EXPECT_EQ(defaultExtractDir(c.given), c.expected) << c.given;
+}
+
+// A later part is read as a set only when the set's first part is beside it.
+TEST(DefaultPaths, ExtractDirOfALaterPartIsTheSetsNameWhenItsFirstPartIsThere) {
+    test::TempDir temp;
+    test::makeDirs(temp / "usb");
+    for (const char* part : {"usb/dump.1.cci", "usb/dump.2.cci", "usb/halo.2.iso"}) test::writeFile(temp / part, "");
+    const PathCase cases[] = {
+        {"usb/dump.2.cci", "usb/dump"},
+        {"usb/halo.2.iso", "usb/halo.2"},
+    };
+    for (const PathCase& c : cases) EXPECT_EQ(defaultExtractDir(temp / c.given), temp / c.expected) << c.given;
 }
 
 TEST(DefaultPaths, ImageIsTheDirectoryNameWithIsoBesideTheDirectory) {

@@ -2,6 +2,7 @@
 // image in turn, failures reported and the rest still done, exit 1 if any
 // failed; a folder stands for the images in it.
 #include "cli_run.hpp"
+#include "host/fs.hpp"
 #include "support/image_kinds.hpp"
 
 #include <gtest/gtest.h>
@@ -149,9 +150,10 @@ TEST(ImageFolders, AFolderStandsForTheImagesInIt) {
     plainImages(dir / "games/more", {"b"});
     makeDirs(dir / "empty");
 
+    // A folder's images are a batch even when there is one: named, then counted.
     CliResult flat = runCliWith({"verify", dir / "games"});
     EXPECT_EQ(flat.code, 0) << flat.err;
-    EXPECT_EQ(flat.out, "OK: 2 files, 1 directories, 3 bytes\n");
+    EXPECT_EQ(flat.out, fs::joinPath(dir / "games", "a.iso") + ": OK: 2 files, 1 directories, 3 bytes\n1 OK, 0 corrupt\n");
 
     CliResult deep = runCliWith({"verify", "-r", dir / "games"});
     EXPECT_EQ(deep.code, 0) << deep.err;
@@ -208,6 +210,78 @@ TEST(PosixImageFolders, EntriesNamedAsImagesThatCannotBeReadAreReportedAndCounte
     }
 }
 #endif
+
+// convert takes folders as the reading verbs do, and ends a batch with a count.
+TEST(ImageFolders, ConvertTakesFoldersAndCountsWhatItConverted) {
+    const struct Case {
+        std::vector<std::string> args; // "@" is the temp dir
+        std::vector<std::string> written;
+        std::string last; // the count line
+        int code;
+    } cases[] = {
+        {{"@games", "--to", "cci"}, {"games/a.cci"}, "1 converted, 0 failed", 0},
+        {{"-r", "@games", "--to", "cso"}, {"games/a.cso", "games/more/b.cso"}, "2 converted, 0 failed", 0},
+        {{"@games", "--out-dir", "@out"}, {"out/a.iso"}, "1 converted, 0 failed", 0},
+        {{"@games", "@games/more/b.iso", "--to", "cci"}, {"games/a.cci", "games/more/b.cci"}, "2 converted, 0 failed", 0},
+        {{"@damaged", "--to", "cci"}, {"damaged/good.cci"}, "1 converted, 1 failed", 1},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        makeDirs(dir / "games/more");
+        makeDirs(dir / "damaged");
+        plainImages(dir / "games", {"a"});
+        plainImages(dir / "games/more", {"b"});
+        const std::string good = plainImages(dir / "damaged", {"good"}).front();
+        writeFile(dir / "damaged/bad.iso", readFile(good).substr(0, 0x10000 + 2048)); // its tables are cut off
+        std::vector<std::string> args{"convert"};
+        for (const std::string& a : c.args) args.push_back(a[0] == '@' ? dir.path() + "/" + a.substr(1) : a);
+        SCOPED_TRACE(c.last + " of " + c.args[0] + " " + c.args[1]);
+
+        CliResult r = runCliWith(args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_TRUE(r.out.ends_with("\n" + c.last + "\n")) << r.out;
+        for (const std::string& file : c.written) EXPECT_TRUE(stdfs::exists(dir / file)) << file;
+        if (c.code != 0) EXPECT_NE(r.err.find("Corrupt image " + (dir / "damaged/bad.iso")), std::string::npos) << r.err;
+        // Only the images found were converted: nothing else new beside them.
+        EXPECT_FALSE(stdfs::exists(dir / "games/more.cci"));
+    }
+
+    // Quiet: no count line either; several images named one by one are a batch as well.
+    TempDir dir;
+    const std::vector<std::string> images = plainImages(dir.path(), {"a", "b"});
+    CliResult quiet = runCliWith({"-q", "convert", images[0], images[1], "--to", "cci"});
+    EXPECT_EQ(quiet.code, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+    // One image named by itself: no count line.
+    CliResult one = runCliWith({"convert", images[0], "--to", "cso"});
+    EXPECT_EQ(one.out, "ISO File successfully converted: " + fs::joinPath(dir.path(), "a.cso") + "\n");
+}
+
+// --out-dir is created when missing, and removed again when the run put nothing into it.
+TEST(ImageFolders, OutDirIsCreatedWhenMissingAndRemovedWhenLeftEmpty) {
+    const struct Case {
+        std::vector<std::string> args; // after the verb; "@" is the temp dir, "!" the image
+        bool kept;                     // the new out-dir remains
+    } cases[] = {
+        {{"extract", "!", "--out-dir", "@new/deeper"}, true},
+        {{"convert", "!", "--out-dir", "@new/deeper", "--to", "cci"}, true},
+        {{"extract", "@bad.iso", "--out-dir", "@new/deeper"}, false},
+        {{"convert", "@bad.iso", "--out-dir", "@new/deeper"}, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string image = plainImages(dir.path(), {"game"}).front();
+        writeFile(dir / "bad.iso", std::string(0x10000 + 2048, 'x'));
+        std::vector<std::string> args;
+        for (const std::string& a : c.args)
+            args.push_back(a == "!" ? image : a[0] == '@' ? dir.path() + "/" + a.substr(1) : a);
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        CliResult r = runCliWith(args);
+        EXPECT_EQ(r.code, c.kept ? 0 : 1) << r.err;
+        EXPECT_EQ(stdfs::exists(dir / "new"), c.kept);
+        if (c.kept) EXPECT_FALSE(stdfs::is_empty(dir / "new/deeper"));
+    }
+}
 
 } // namespace
 } // namespace diskorra::test

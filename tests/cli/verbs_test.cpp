@@ -66,15 +66,24 @@ std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
+// The success line names the target ending in one separator, the host's own.
 TEST(CliExtract, RecreatesTheTreeInTheGivenDirectory) {
-    BuiltImage built;
-    const std::string target = built.temp / "out";
-    CliResult r = runCliWith({"extract", built.image, target});
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "ISO File successfully extracted. (to " + target + "/, 4 files, " +
-                         cli::humanBytes(treeBytes(sampleTree())) + ")\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(readTree(target), normalised(sampleTree()));
+    const std::string sep(1, fs::separator());
+    const std::pair<const char*, std::string> cases[] = {
+        {"out", "out" + sep},
+        {"out/", "out" + sep},
+        {"out//", "out" + sep},
+    };
+    for (const auto& [given, shown] : cases) {
+        BuiltImage built;
+        const std::string target = built.temp / given;
+        CliResult r = runCliWith({"extract", built.image, target});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "ISO File successfully extracted. (to " + (built.temp / shown) + ", 4 files, " +
+                             cli::humanBytes(treeBytes(sampleTree())) + ")\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(readTree(built.temp / "out"), normalised(sampleTree()));
+    }
 }
 
 TEST(CliExtract, CreatesTheTargetWhenMissingOrUsesTheDefaultBesideTheImage) {
@@ -118,6 +127,27 @@ TEST(CliExtract, TheDefaultDirectoryMustBeMissingOrEmpty) {
     EXPECT_EQ(readTree(built.content), before);
     CliResult named = runCliWith({"extract", built.image, built.content});
     EXPECT_EQ(named.code, 0) << "a directory the user names is used as it is: " << named.err;
+}
+
+// The default directory of an image is named after it, and that of a split
+// set's part after the set, as convert names the set's output.
+TEST(CliExtract, TheDefaultDirectoryIsNamedAfterTheImageOrItsSet) {
+    const struct Case {
+        const char* image; // the built image copied to this name
+        const char* expected;
+    } cases[] = {
+        {"usb/game.iso", "usb/game"},
+        {"usb/dump.1.iso", "usb/dump"},
+        {"usb/Dump Disc.1.ISO", "usb/Dump Disc"},
+    };
+    for (const Case& c : cases) {
+        BuiltImage built;
+        makeDirs(built.temp / "usb");
+        std::filesystem::copy_file(built.image, built.temp / c.image);
+        CliResult r = runCliWith({"-q", "extract", built.temp / c.image});
+        ASSERT_EQ(r.code, 0) << c.image << ": " << r.err;
+        EXPECT_EQ(readTree(built.temp / c.expected), normalised(sampleTree())) << c.image;
+    }
 }
 
 TEST(CliExtract, WrongMagicFailsWithTheNoticeAndLeavesNoNewDirectory) {
@@ -220,15 +250,17 @@ TEST(CliInterrupt, AStoppedOperationExitsWith130AndLeavesTheOldOutput) {
     writeFile(built.temp / "old.iso", "an old image");
     makeDirs(built.temp / "target");
     makeDirs(built.temp / "got");
+    const std::string incomplete = ": the target directory " + built.temp / "target" + " holds an incomplete tree";
     const struct Case {
         std::vector<std::string> args;
-        std::string dir; // where a temporary file could be left
+        std::string dir;  // where a temporary file could be left
+        std::string left; // what the message says the run left behind
     } cases[] = {
-        {{"build", built.content, built.temp / "old.iso", "--force"}, built.temp.path()},
-        {{"extract", built.image, built.temp / "target"}, built.temp / "target"},
-        {{"convert", built.image, "-o", built.temp / "old.iso", "--force"}, built.temp.path()},
-        {{"convert", built.image, "-o", built.temp / "old.iso", "--to", "cci", "--force"}, built.temp.path()},
-        {{"get", built.image, "big.bin", "docs", "-C", built.temp / "got"}, built.temp / "got"},
+        {{"build", built.content, built.temp / "old.iso", "--force"}, built.temp.path(), ""},
+        {{"extract", built.image, built.temp / "target"}, built.temp / "target", incomplete},
+        {{"convert", built.image, "-o", built.temp / "old.iso", "--force"}, built.temp.path(), ""},
+        {{"convert", built.image, "-o", built.temp / "old.iso", "--to", "cci", "--force"}, built.temp.path(), ""},
+        {{"get", built.image, "big.bin", "docs", "-C", built.temp / "got"}, built.temp / "got", ""},
     };
     for (const Case& c : cases) {
         for (int allowed : {0, 3, 8}) {
@@ -243,7 +275,8 @@ TEST(CliInterrupt, AStoppedOperationExitsWith130AndLeavesTheOldOutput) {
             SCOPED_TRACE(c.args[0] + " stopped after " + std::to_string(allowed) + " questions");
             EXPECT_EQ(code, 130);
             EXPECT_EQ(out.str(), "");
-            EXPECT_EQ(screenLines(err.str()), (std::vector<std::string>{"diskorra-cli: Operation cancelled", ""}));
+            EXPECT_EQ(screenLines(err.str()),
+                      (std::vector<std::string>{"diskorra-cli: Operation cancelled" + c.left, ""}));
             EXPECT_EQ(readFile(built.temp / "old.iso"), "an old image");
             for (const auto& entry : std::filesystem::recursive_directory_iterator(c.dir))
                 EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << entry.path();
