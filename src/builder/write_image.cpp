@@ -19,6 +19,9 @@ namespace {
 // (uncompressed: what a container can take at most) exceeds the free space.
 void checkRoomFor(const std::string& output, std::int64_t imageSize, const std::string& noun) {
     const std::string dir = fs::parentPath(output);
+    // First: a read-only file system has no free space, and that is not the reason.
+    if (fs::onReadOnlyFileSystem(dir))
+        throw ImageError("Cannot write " + output + ": " + dir + " is on a read-only file system");
     const std::optional<std::int64_t> free = fs::freeSpace(dir);
     if (free && imageSize > *free)
         throw ImageError("Not enough free space in " + dir + ": the " + noun + " takes " + groupedCount(imageSize) +

@@ -247,6 +247,9 @@ bool extractISO(const std::string& imagePath, const std::string& targetDir, Repo
     // gives the progress of the whole operation.
     FileBytes files(sink);
     walked.walk().run(files);
+    // Before the space check: a read-only file system has no free space, and that is not the reason.
+    if (fs::onReadOnlyFileSystem(targetDir))
+        throw ImageError("Cannot extract into " + targetDir + ": it is on a read-only file system");
     if (options.checkFreeSpace) {
         std::optional<std::int64_t> free = fs::freeSpace(targetDir);
         if (free && files.total > *free)

@@ -68,6 +68,10 @@ bool hostReservesName(const std::string& name);
 
 // Bytes an unprivileged user may still write on the file system holding path; nullopt when unknown.
 std::optional<std::int64_t> freeSpace(const std::string& path);
+// Whether the file system holding path takes no writes at all (mounted
+// read-only; on Windows a read-only volume); false when unknown. Such a file
+// system reports no free space, which would otherwise be the reason given.
+bool onReadOnlyFileSystem(const std::string& path);
 
 std::string currentDirectory();
 bool setCurrentDirectory(const std::string& path);

@@ -88,6 +88,11 @@ std::optional<std::int64_t> freeSpace(const std::string& path) {
     return std::int64_t(st.f_bavail) * std::int64_t(st.f_frsize);
 }
 
+bool onReadOnlyFileSystem(const std::string& path) {
+    struct statvfs st {};
+    return ::statvfs(path.c_str(), &st) == 0 && (st.f_flag & ST_RDONLY) != 0;
+}
+
 std::string currentDirectory() {
     std::string buffer(PATH_MAX, '\0');
     if (!::getcwd(buffer.data(), buffer.size())) return ".";

@@ -4,6 +4,7 @@
 
 #include "host/text_windows.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cwchar>
 #include <iterator>
@@ -151,6 +152,15 @@ std::optional<std::int64_t> freeSpace(const std::string& path) {
     ULARGE_INTEGER available{};
     if (!::GetDiskFreeSpaceExW(win::apiPath(path).c_str(), &available, nullptr, nullptr)) return std::nullopt;
     return std::int64_t(available.QuadPart);
+}
+
+bool onReadOnlyFileSystem(const std::string& path) {
+    const std::wstring api = win::apiPath(path);
+    std::wstring volume(std::max<std::size_t>(api.size() + 2, MAX_PATH + 1), L'\0');
+    if (!::GetVolumePathNameW(api.c_str(), volume.data(), DWORD(volume.size()))) return false;
+    DWORD flags = 0;
+    if (!::GetVolumeInformationW(volume.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) return false;
+    return (flags & FILE_READ_ONLY_VOLUME) != 0;
 }
 
 std::string currentDirectory() {

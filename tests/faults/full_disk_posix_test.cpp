@@ -6,6 +6,7 @@
 #include "builder/create_iso.hpp"
 #include "extract/extract_iso.hpp"
 #include "faults/fault_points.hpp"
+#include "host/file_stream.hpp"
 #include "host/fs.hpp"
 #include "image/image_error.hpp"
 #include "support/failing_stream.hpp"
@@ -34,9 +35,10 @@ std::string pattern(std::size_t n) {
 
 class SmallTmpfs {
 public:
-    explicit SmallTmpfs(const std::string& path) : path_(path) {
+    // flags: MS_RDONLY for one that takes no writes at all.
+    explicit SmallTmpfs(const std::string& path, unsigned long flags = 0) : path_(path) {
         makeDirs(path);
-        if (::mount("diskorra-test", path.c_str(), "tmpfs", 0, "size=4m") == 0)
+        if (::mount("diskorra-test", path.c_str(), "tmpfs", flags, "size=4m") == 0)
             mounted_ = true;
         else
             why_ = std::strerror(errno);
@@ -127,6 +129,57 @@ TEST(FullDisk, ExtractionThatCannotFitStopsBeforeWritingAnything) {
     }
     EXPECT_FALSE(sink.claimsSuccess());
     EXPECT_TRUE(std::filesystem::is_empty(dir / "small")) << "nothing is written";
+}
+
+// A target that cannot take the files is refused before anything is written,
+// for its own cause: a read-only file system reports no free space, but that
+// is not why (with or without the space check).
+TEST(PosixFullDisk, AnExtractionTheTargetCannotTakeIsRefusedForItsCause) {
+    const struct Case {
+        unsigned long flags;
+        bool checkFreeSpace;
+        const char* error; // "%" is the target
+    } cases[] = {
+        {MS_RDONLY, true, "Cannot extract into %: it is on a read-only file system"},
+        {MS_RDONLY, false, "Cannot extract into %: it is on a read-only file system"},
+        {0, true, "Not enough free space in %: the image's files take "},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        SmallTmpfs small(dir / "small", c.flags);
+        MOUNT_OR_SKIP(small);
+        const std::string image = dir / "image.iso";
+        makeImage({fileNode("a.bin", "a"), dirNode("sub", {fileNode("big.bin", pattern(kMoreThanFits))})}).writeTo(image);
+        std::string expected = c.error;
+        expected.replace(expected.find('%'), 1, dir / "small");
+        TextSink sink;
+        ExtractOptions options;
+        options.checkFreeSpace = c.checkFreeSpace;
+        try {
+            extractISO(image, dir / "small", sink, fileStreamOpener(), options);
+            ADD_FAILURE() << "extracted into " << expected;
+        } catch (const ImageError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected);
+        }
+        EXPECT_FALSE(sink.claimsSuccess());
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "small")) << "nothing is written";
+    }
+}
+
+TEST(PosixFullDisk, ConversionOntoAReadOnlyFileSystemIsRefusedAsSuch) {
+    TempDir dir;
+    SmallTmpfs readOnly(dir / "ro", MS_RDONLY);
+    MOUNT_OR_SKIP(readOnly);
+    makeImage({fileNode("a.bin", "a")}).writeTo(dir / "image.iso");
+    TextSink sink;
+    try {
+        convertImage(dir / "image.iso", dir / "ro/out.iso", ImageOptions{}, sink);
+        ADD_FAILURE() << "converted onto a read-only file system";
+    } catch (const ImageError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot write " + (dir / "ro/out.iso") + ": " + (dir / "ro") +
+                                             " is on a read-only file system");
+    }
+    EXPECT_FALSE(sink.claimsSuccess());
 }
 
 TEST(PosixFullDisk, ConversionThatCannotFitStopsBeforeWritingAnythingOrNamesThePartThatDidNot) {
