@@ -178,7 +178,8 @@ void TForm1::Button5Click() {
         refuse(kExtractRun, "Please check Files and Paths.\rSource ISO File and Target Directory must exist");
         return;
     }
-    if (directoryHasEntries(target) && !dialogs_.question(replaceFilesQuestion(target), kExtractCaption)) return;
+    if (directoryHasEntries(target) && !dialogs_.question(replaceFilesQuestion(target), kExtractCaption))
+        return declined(kExtractRun);
     startOperation([extract = operations_.extract, image, target](ReportSink& sink) { return extract(image, target, sink); },
                    kExtractRun);
 }
@@ -190,7 +191,8 @@ void TForm1::Button6Click() {
         return;
     }
     const std::string image = Edit4->text().toStdString();
-    if (fs::entryExists(image) && !dialogs_.question(replaceImageQuestion(image), kCreateCaption)) return;
+    if (fs::entryExists(image) && !dialogs_.question(replaceImageQuestion(image), kCreateCaption))
+        return declined(kCreateRun);
     startOperation(
         [create = operations_.create, image, root](ReportSink& sink) {
             create(image, root, sink);
@@ -205,7 +207,17 @@ void TForm1::refuse(const RunTexts& texts, const std::string& why) {
     notice(why, texts.caption);
 }
 
+void TForm1::declined(const RunTexts& texts) {
+    // The status area says how this click ended, never what an earlier run left there.
+    setStatus(texts.notDone);
+    setDetail("Nothing was replaced.");
+}
+
 void TForm1::startOperation(OperationThread::Job job, const RunTexts& texts) {
+    // Blank until the run reports: a notice it shows before then (an image
+    // that is none) must not stand beside an earlier run's success.
+    setStatus({});
+    setDetail({});
     setControlsEnabled(false);
     running_ = true;
     run_ = &texts;

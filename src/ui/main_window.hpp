@@ -88,6 +88,8 @@ private:
     void setControlsEnabled(bool enabled);
     // A run refused by the checks before it: the status area and a notice say why.
     void refuse(const RunTexts& texts, const std::string& why);
+    // A run the user declined at the question before it ("Replace it?": No).
+    void declined(const RunTexts& texts);
     void startOperation(OperationThread::Job job, const RunTexts& texts);
     void operationFinished(OperationThread::Outcome outcome, const QString& failure);
 

@@ -256,8 +256,11 @@ private slots:
         form1().setDetail(kExtracted.toStdString());
         edit("Edit1")->setText(qs(*temp / "zero.iso"));
         edit("Edit2")->setText(qs(*temp / "target"));
+        QStringList statusAtNotice;
+        program->dialogs.onMessage = [&](const Shown&) { statusAtNotice << label("Label7") << label("Label8"); };
         QVERIFY(run("Button5"));
-        // The extractor's own notice, and no success.
+        // The extractor's own notice, and no success, not even the earlier run's while the notice is up.
+        QCOMPARE(statusAtNotice, (QStringList{QString(), QString()}));
         QCOMPARE(program->dialogs.messages().size(), 1);
         QCOMPARE(program->dialogs.messages()[0].text, QStringLiteral("Not a valid XBOX ISO File.\rPlease check your filename."));
         QCOMPARE(program->dialogs.messages()[0].caption, QStringLiteral("Extract ISO Notice:"));
@@ -292,6 +295,10 @@ private slots:
         edit("Edit4")->setText(qs(*temp / "out.iso"));
         program->dialogs.answers = {yes};
         const bool build = button == "Button6";
+        // As an earlier run of the other kind left them.
+        const QString earlier = build ? kExtracted : kCreated;
+        form1().setStatus(earlier.toStdString());
+        form1().setDetail(earlier.toStdString());
 
         QVERIFY(run(qPrintable(button)));
 
@@ -302,6 +309,13 @@ private slots:
         const std::string kept = diskorra::test::readFile(*temp / (build ? "out.iso" : "target/a.txt"));
         QCOMPARE(kept == (build ? "the user's image" : "the user's a.txt"), !yes);
         QCOMPARE(program->dialogs.messages().size(), yes ? 1 : 0);
+        // The status area says how this click ended.
+        if (yes) {
+            QCOMPARE(label("Label7"), build ? kCreated : kExtracted);
+        } else {
+            QCOMPARE(label("Label7"), build ? kNotCreated : kNotExtracted);
+            QCOMPARE(label("Label8"), QStringLiteral("Nothing was replaced."));
+        }
         QCOMPARE(enabledStates(form1()), QStringLiteral("1111111111"));
     }
 
