@@ -22,6 +22,7 @@ DISKORRA_TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   ccache                  # rebuilds in other checkouts of the same sources
   bash-completion         # the completion test loads its helpers
+  jq                      # the README's common jobs (tests/cli/common_jobs_test.sh) use it
   clang libclang-rt-dev   # the runtimes (libFuzzer, sanitizers) of whichever clang the release has
 )
 # What scripts/windows.sh needs to cross-build for Windows and run the tests
