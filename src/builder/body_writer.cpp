@@ -28,7 +28,8 @@ tDIRENTRY entryRecord(const tFILE& e, const LayerTable& table) {
     // The refusals kept every entry within a 16-bit link's reach.
     record.LeftOffset = e.Left;
     record.RightOffset = e.Right;
-    record.StartSector = e.IsDir || e.Size > 0 ? e.StartSector : 0;
+    // An empty file records sector 0, unless the layout keeps what the source recorded.
+    record.StartSector = e.IsDir || e.Size > 0 || table.Layout == TableLayout::Keep ? e.StartSector : 0;
     record.FileSize = e.IsDir ? table.Layers[e.SubLayer].DirSize : e.Size;
     record.FileAttribute = table.MarkReadOnly ? e.Attributes | format::kAttrReadOnly : e.Attributes;
     record.FileName = e.ImageName;
@@ -37,18 +38,35 @@ tDIRENTRY entryRecord(const tFILE& e, const LayerTable& table) {
 
 } // namespace
 
-void BodyWriter::writeLayer(std::uint32_t L) {
-    const tLayer& layer = table_.Layers[L];
+void BodyWriter::announceLayer(const tLayer& layer) {
     checkCancelled(sink_);
     sink_.setStatus("Processing Directory " + quoted(layer.DirPath) + ".");
     sink_.refresh();
     sink_.debugLog("==> createISO: Processing " + quoted(layer.DirPath));
+}
 
+void BodyWriter::writeLayer(std::uint32_t L) {
+    const tLayer& layer = table_.Layers[L];
+    announceLayer(layer);
     writeTable(layer);
     for (const tFILE& file : layer.Files)
         if (!file.IsDir) writeFileData(file);
     for (const tFILE& dir : layer.Files)
         if (dir.IsDir) writeLayer(dir.SubLayer);
+}
+
+void BodyWriter::writeInPlace(const std::vector<PlacedPiece>& pieces) {
+    for (const PlacedPiece& piece : pieces) {
+        if (image_.position() < piece.offset && !image_.seek(piece.offset))
+            throw ImageError("Cannot seek in file " + image_.path());
+        const tLayer& layer = table_.Layers[piece.layer];
+        if (piece.file == PlacedPiece::kTable) {
+            announceLayer(layer);
+            writeTable(layer);
+        } else {
+            writeFileData(layer.Files[piece.file]);
+        }
+    }
 }
 
 // Built in memory and written at once: every entry whole, 0xFF around them.

@@ -29,6 +29,8 @@ void refuseOutputAsSource(const LayerTable& table, const std::string& output, co
 
 std::vector<std::string> buildImage(const std::string& contentRoot, const std::string& output,
                                     const ImageOptions& options, ReportSink& sink, const StreamOpener& open) {
+    if (options.layout == TableLayout::Keep)
+        throw ImageError("Cannot build " + output + ": a folder has no layout to keep (only a converted image has)");
     const std::uint64_t fileTime = buildFileTime();
     sink.setStatus("Analyzing Root Directory.");
     sink.refresh();

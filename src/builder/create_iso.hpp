@@ -14,7 +14,8 @@ namespace diskorra {
 // Writes an image of contentRoot to output in the kind options.format names
 // (see writeImage); throws ImageError on any failure, including a tree the
 // format cannot hold and an output that is one of the tree's files (both
-// checked before the output is created). Returns the files written, in order.
+// checked before the output is created), and the kept layout, which only a
+// converted image has. Returns the files written, in order.
 std::vector<std::string> buildImage(const std::string& contentRoot, const std::string& output,
                                     const ImageOptions& options, ReportSink& sink,
                                     const StreamOpener& open = fileStreamOpener());

@@ -19,7 +19,9 @@ void refuseCaseTwins(const std::vector<tFILE>& files) {
 }
 
 // Each entry is named by a 16-bit link in 4-byte units from the table's start.
+// A kept table has the source's links, which reach every entry it holds.
 void refuseUnlinkableTable(const std::string& dir, const std::vector<tFILE>& files, TableLayout layout) {
+    if (layout == TableLayout::Keep) return;
     std::vector<std::size_t> nameBytes;
     for (const tFILE& f : files) nameBytes.push_back(f.ImageName.size());
     const TablePlan plan = planTable(nameBytes, layout);

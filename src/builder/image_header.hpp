@@ -8,8 +8,10 @@
 
 namespace diskorra {
 
-// The header of an image of volumeSectors sectors whose root table, at sector
-// 264, records rootSize bytes, made at fileTime (a FILETIME).
-std::vector<unsigned char> headerArea(std::uint32_t rootSize, std::uint64_t fileTime, std::uint32_t volumeSectors);
+// The header of an image of volumeSectors sectors whose root table, at
+// rootSector (264 unless the layout is kept), records rootSize bytes, made at
+// fileTime (a FILETIME).
+std::vector<unsigned char> headerArea(std::uint32_t rootSector, std::uint32_t rootSize, std::uint64_t fileTime,
+                                      std::uint32_t volumeSectors);
 
 } // namespace diskorra

@@ -9,10 +9,17 @@ namespace {
 
 class LayerCollector : public ImageVisitor {
 public:
-    LayerCollector(LayerTable& table, const std::string& imageName) : table_(table), imageName_(imageName) {}
+    LayerCollector(LayerTable& table, const std::string& imageName, const Volume& volume)
+        : table_(table), imageName_(imageName), volume_(volume), keep_(table.Layout == TableLayout::Keep) {}
 
     void enterTable(const WalkTable& t) override {
-        if (t.depth == 0) open(imageName_); // a subdirectory's layer is opened by enterDirectory
+        tableStarts_.push_back(t.start);
+        if (t.depth > 0) return; // a subdirectory's layer is opened by enterDirectory
+        open(imageName_);
+        if (keep_) {
+            current().TableSector = volume_.rootSector;
+            current().DirSize = volume_.rootSize;
+        }
     }
 
     void onEntry(const WalkEntry& e) override {
@@ -26,6 +33,10 @@ public:
         tFILE f = entryOf(e);
         f.ScanSize = e.record.FileSize;
         f.SourceOffset = e.dataPosition;
+        if (keep_) {
+            f.StartSector = e.record.StartSector;
+            f.Size = e.record.FileSize;
+        }
         current().Files.push_back(std::move(f));
     }
 
@@ -33,13 +44,20 @@ public:
         tFILE d = entryOf(e);
         d.IsDir = 1;
         d.SubLayer = table_.LayerCount + 1;
+        if (keep_) d.StartSector = e.record.StartSector;
         current().Files.push_back(std::move(d));
         open(imageName_ + "/" + e.hostPath);
+        if (keep_) {
+            // A directory whose table the walk does not read keeps its sector and no table.
+            current().TableSector = e.record.StartSector;
+            current().DirSize = e.hasTable ? e.record.FileSize : 0;
+        }
         return true;
     }
 
     void leaveDirectory(const WalkEntry&) override { close(); }
     void leaveTable(const WalkTable& t) override {
+        tableStarts_.pop_back();
         if (t.depth == 0) close();
     }
 
@@ -50,6 +68,12 @@ private:
         f.ImageName = e.record.FileName;
         f.Path = imageName_ + "/" + e.hostPath;
         f.Attributes = e.record.FileAttribute;
+        if (keep_) {
+            // The record goes back to its place in its table, with its links.
+            f.TableOffset = e.recordPosition - tableStarts_.back();
+            f.Left = e.record.LeftOffset;
+            f.Right = e.record.RightOffset;
+        }
         return f;
     }
 
@@ -70,7 +94,10 @@ private:
 
     LayerTable& table_;
     const std::string& imageName_;
+    const Volume& volume_;
+    const bool keep_; // the entries keep the places the image gives them
     std::vector<std::uint32_t> open_; // layers of the directories being walked, root first
+    std::vector<std::int64_t> tableStarts_; // bytes of the tables being walked, root first
 };
 
 } // namespace
@@ -79,7 +106,7 @@ LayerTable layersOfImage(ImageWalk& walk, const std::string& imageName, TableLay
     LayerTable table;
     table.Layout = layout;
     table.MarkReadOnly = false;
-    LayerCollector collector(table, imageName);
+    LayerCollector collector(table, imageName, walk.volume());
     walk.run(collector);
     return table;
 }

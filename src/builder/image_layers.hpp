@@ -1,5 +1,7 @@
 // The layer table of an image's tree, read through the one walk: names and
 // attribute bytes as the image holds them, each file's data left in the image.
+// In the kept layout each entry also keeps its place: its table's sector and
+// size, its record's offset and links, its file's start sector and size.
 #pragma once
 
 #include "builder/layers.hpp"

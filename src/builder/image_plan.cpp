@@ -1,6 +1,8 @@
 // The plan of an image: every place fixed before the first byte is written.
 #include "builder/image_plan.hpp"
 
+#include "builder/kept_plan.hpp"
+
 #include "image/format.hpp"
 #include "image/image_error.hpp"
 
@@ -16,6 +18,7 @@ public:
 
     ImagePlan run() {
         at_ = format::sectorOffset(format::kRootTableSector);
+        plan_.headerBytes = at_;
         planLayer(1);
         plan_.imageSize = roundUp(at_, format::kImageSizeMultiple);
         // The descriptor records the image's sectors in 32 bits too.
@@ -49,6 +52,7 @@ private:
             layer.Files[i].Right = table.right[i];
         }
         layer.DirSize = table.size;
+        layer.TableSector = tableSector;
         layer.TableBytes = table.stored;
         at_ += table.stored;
 
@@ -79,6 +83,7 @@ private:
 } // namespace
 
 ImagePlan planImage(LayerTable& table, DataSource& data, const std::string& output) {
+    if (table.Layout == TableLayout::Keep) return planKeptImage(table, data);
     return Planner(table, data, output).run();
 }
 

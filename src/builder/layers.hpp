@@ -21,7 +21,7 @@ struct tFILE {
     std::uint8_t IsDir = 0;
     std::uint64_t ScanSize = 0;     // file length when scanned: the size the plan gives it
     fs::FileId Id;                  // to recognise the target image among the sources
-    std::uint32_t StartSector = 0;  // set by the plan
+    std::uint32_t StartSector = 0;  // set by the plan (in the kept layout: by the walk, as the places below)
     std::uint32_t SubLayer = 0;     // index in Layers of a directory's contents
     std::uint32_t Left = 0;         // links to other entries of the table, in 4-byte units; set by the plan
     std::uint32_t Right = 0;
@@ -35,6 +35,7 @@ struct tLayer {
     std::string DirPath;
     std::vector<tFILE> Files;   // in image order
     std::uint32_t DirSize = 0;  // bytes of its table as recorded; set by the plan
+    std::uint32_t TableSector = 0; // where its table starts; set by the plan
     std::int64_t TableBytes = 0; // bytes its table takes in the image, whole sectors; set by the plan
 
     std::size_t Count() const { return Files.size(); }

@@ -1,6 +1,8 @@
 // Where the entries of one directory table go and how they are linked: the
 // chain (table order, each right link naming the next entry, entries packed)
 // or the console form (a balanced search tree, no entry across a sector).
+// The kept layout lays nothing out: a converted image's tables, entries and
+// file data stay where its source has them (see image_plan.hpp).
 #pragma once
 
 #include <cstddef>
@@ -9,7 +11,7 @@
 
 namespace diskorra {
 
-enum class TableLayout { Chain, Console };
+enum class TableLayout { Chain, Console, Keep };
 
 struct TablePlan {
     std::vector<std::size_t> writeOrder;  // indexes into the sorted entries, in the order they are stored
@@ -21,7 +23,8 @@ struct TablePlan {
     std::int64_t farthest = 0;            // largest record offset, which a 16-bit link must reach
 };
 
-// Plans a table whose entries, already sorted, have names of the given byte lengths.
+// Plans a table whose entries, already sorted, have names of the given byte
+// lengths, in the chain or console layout.
 TablePlan planTable(const std::vector<std::size_t>& nameBytes, TableLayout layout);
 
 } // namespace diskorra

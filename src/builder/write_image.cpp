@@ -12,6 +12,8 @@
 #include "image/format.hpp"
 #include "image/image_error.hpp"
 
+#include <algorithm>
+
 namespace diskorra {
 namespace {
 
@@ -28,14 +30,17 @@ void checkRoomFor(const std::string& output, std::int64_t imageSize, const std::
                          " bytes and only " + groupedCount(*free) + " bytes are free");
 }
 
-// The header area in blocks of one copy chunk, each a step of progress.
-void writeHeader(Stream& image, const std::vector<unsigned char>& header, ReportSink& sink) {
-    sink.setProgressMax(int(format::kHeaderBlocks));
+// The first bytes of the header area in blocks of one copy chunk (the last
+// may be shorter), each a step of progress.
+void writeHeader(Stream& image, const std::vector<unsigned char>& header, std::int64_t bytes, ReportSink& sink) {
+    const std::int64_t blocks = (bytes + format::kCopyChunk - 1) / format::kCopyChunk;
+    sink.setProgressMax(int(blocks));
     sink.setProgressPosition(0);
-    for (int block = 1; block <= format::kHeaderBlocks; ++block) {
+    for (std::int64_t block = 0; block < blocks; ++block) {
         checkCancelled(sink);
-        writeBytes(image, header.data() + (block - 1) * format::kCopyChunk, std::size_t(format::kCopyChunk));
-        sink.setProgressPosition(block);
+        const std::int64_t at = block * format::kCopyChunk;
+        writeBytes(image, header.data() + at, std::size_t(std::min(format::kCopyChunk, bytes - at)));
+        sink.setProgressPosition(int(block + 1));
     }
 }
 
@@ -70,8 +75,14 @@ std::vector<std::string> writeImage(const ImageContent& content, const std::stri
     sink.refresh();
     try {
         const std::uint32_t volumeSectors = std::uint32_t(plan.imageSize / format::kSectorSize);
-        writeHeader(*writer, headerArea(content.table.Layers[1].DirSize, content.fileTime, volumeSectors), sink);
-        BodyWriter(*writer, content.table, sink, content.data).writeLayer(1);
+        const tLayer& root = content.table.Layers[1];
+        writeHeader(*writer, headerArea(root.TableSector, root.DirSize, content.fileTime, volumeSectors),
+                    plan.headerBytes, sink);
+        BodyWriter body(*writer, content.table, sink, content.data);
+        if (content.table.Layout == TableLayout::Keep)
+            body.writeInPlace(plan.keptOrder);
+        else
+            body.writeLayer(1);
         padTo(*writer, format::kImageSizeMultiple, format::kDataFill);
     } catch (const ImageError&) {
         // The part that failed and why, rather than the writer's own short write.

@@ -82,7 +82,7 @@ void setupBuild(CLI::App& app, CliContext& context) {
                      "Image file to write, which must not exist unless --force is given; an existing one is "
                      "replaced only once the new image is complete (default: DIR's name with the output's "
                      "extension added, beside DIR)");
-    addImageOutputOptions(*verb, args->output, "IMAGE", "Build");
+    addImageOutputOptions(*verb, args->output, "IMAGE", "Build", false);
     addOutputSwitches(*verb, context);
     verb->callback([&context, args] { runBuild(context, *args); });
 }

@@ -163,7 +163,7 @@ void setupConvert(CLI::App& app, CliContext& context) {
         verb->add_option("--out-dir", args->outDir, "Put the outputs in this directory, created when missing");
     out->excludes(outDir);
     addRecursiveFlag(*verb, args->recursive);
-    addImageOutputOptions(*verb, args->output, "OUT", "Convert");
+    addImageOutputOptions(*verb, args->output, "OUT", "Convert", true);
     verb->callback([&context, args] { runConvert(context, *args); });
 }
 

@@ -22,7 +22,8 @@ void setupMount(CLI::App& app, CliContext& context);
 void setupConvert(CLI::App& app, CliContext& context);
 void setupRepair(CLI::App& app, CliContext& context);
 
-// --layout chain|console, shared by the verbs that write images.
-void addLayoutOption(CLI::App& verb, TableLayout& layout);
+// --layout chain|console, shared by the verbs that write images; keep adds
+// the kept layout, which only a conversion has.
+void addLayoutOption(CLI::App& verb, TableLayout& layout, bool keep);
 
 } // namespace diskorra::cli

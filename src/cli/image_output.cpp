@@ -10,13 +10,14 @@
 
 namespace diskorra::cli {
 
-void addImageOutputOptions(CLI::App& verb, ImageOutputArgs& args, const std::string& output, const std::string& action) {
+void addImageOutputOptions(CLI::App& verb, ImageOutputArgs& args, const std::string& output, const std::string& action,
+                           bool keepLayout) {
     takeOneOf(*verb.add_option("--to", args.to, "Output kind (default: from " + output + "'s extension, else iso)"),
               std::vector<std::pair<std::string, ContainerKind>>{
                   {"iso", ContainerKind::Plain}, {"cci", ContainerKind::Cci}, {"cso", ContainerKind::Cso}});
     verb.add_flag("--split", args.split,
                   "Write parts FAT32 can hold: NAME.1.EXT, NAME.2.EXT, ... (a plain image that fits keeps its name)");
-    addLayoutOption(verb, args.layout);
+    addLayoutOption(verb, args.layout, keepLayout);
     std::map<std::string, Target> targets;
     std::string targetNames;
     for (const TargetRules& rules : allTargets()) {

@@ -26,8 +26,9 @@ struct ImageOutputArgs {
 
 // --to, --split, --layout, --level, --for, --name, -f/--force and --no-space-check. output
 // names the verb's output argument ("OUT") and action its work ("Convert")
-// in the help texts.
-void addImageOutputOptions(CLI::App& verb, ImageOutputArgs& args, const std::string& output, const std::string& action);
+// in the help texts; keepLayout offers --layout keep (a conversion).
+void addImageOutputOptions(CLI::App& verb, ImageOutputArgs& args, const std::string& output, const std::string& action,
+                           bool keepLayout);
 
 // --to, else output's extension (.iso, .cci, .cso), else a plain image.
 ContainerKind outputKind(const ImageOutputArgs& args, const std::string& output);

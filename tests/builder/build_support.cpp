@@ -83,4 +83,15 @@ std::string builtImage(const std::string& dir, const std::string& name, std::siz
     return dir + "/" + name;
 }
 
+std::vector<Node> sampleTree() {
+    return {
+        fileNode("default.xbe", patterned(5000, 1)),
+        dirNode("media", {fileNode("intro.bik", patterned(70000, 2)), dirNode("empty", {}), fileNode("zero", "")}),
+        dirNode("Audio", {dirNode("music", {fileNode("track01.wma", patterned(2048, 3))}),
+                          fileNode("a", patterned(16384, 4))}),
+        fileNode("readme.txt", "read me"),
+        fileNode("caf\xE9", "accented"),
+    };
+}
+
 } // namespace diskorra::test

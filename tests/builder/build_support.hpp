@@ -1,6 +1,7 @@
 // Helpers for the builder's tests: a reader of the tables of a built image.
 #pragma once
 
+#include "support/image_maker.hpp"
 #include "support/scoped_env.hpp"
 
 #include <cstdint>
@@ -41,5 +42,9 @@ std::vector<std::string> sortedNames(const std::string& dir);
 // An image built at dir/name from a tree dir/tree-name holding data.bin (size
 // bytes, patterned by seed) and b.txt; small parts make sets of several of it.
 std::string builtImage(const std::string& dir, const std::string& name, std::size_t size, unsigned seed);
+
+// A game's tree: files of several sizes (one empty), nested and empty
+// directories, a name outside ASCII.
+std::vector<Node> sampleTree();
 
 } // namespace diskorra::test

@@ -23,17 +23,6 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-std::vector<Node> sampleTree() {
-    return {
-        fileNode("default.xbe", patterned(5000, 1)),
-        dirNode("media", {fileNode("intro.bik", patterned(70000, 2)), dirNode("empty", {}), fileNode("zero", "")}),
-        dirNode("Audio", {dirNode("music", {fileNode("track01.wma", patterned(2048, 3))}),
-                          fileNode("a", patterned(16384, 4))}),
-        fileNode("readme.txt", "read me"),
-        fileNode("caf\xE9", "accented"),
-    };
-}
-
 std::vector<std::string> listing(const std::string& dir) {
     std::vector<std::string> paths;
     for (const auto& e : stdfs::directory_iterator(dir)) paths.push_back(e.path().filename().string());

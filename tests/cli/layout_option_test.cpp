@@ -1,5 +1,6 @@
 // The --layout option: each value gives the image the builder makes in that
-// layout, and anything else is a usage error.
+// layout (convert alone keeps the source's), and anything else is a usage error.
+#include "builder/convert_image.hpp"
 #include "builder/create_iso.hpp"
 #include "cli_run.hpp"
 #include "support/image_maker.hpp"
@@ -48,13 +49,40 @@ TEST(CliLayout, BuildWritesTheImageOfTheChosenLayout) {
     }
 }
 
-TEST(CliLayout, AnUnknownLayoutIsAUsageError) {
+TEST(CliLayout, ConvertKeepsTheSourceLayoutWhenAsked) {
     TempDir temp;
-    makeDirs(temp / "content");
-    CliResult r = runCliWith({"build", temp / "content", temp / "out.iso", "--layout", "tree"});
-    EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("tree"), std::string::npos) << r.err;
-    EXPECT_FALSE(std::ifstream(temp / "out.iso").good());
+    MadeImage made = makeImage(smallTree(), Layout::Tree);
+    made.moveData("b.bin", 400); // a gap no rebuilt layout leaves
+    made.writeTo(temp / "in.iso");
+    NullReportSink sink;
+    ImageOptions options;
+    options.layout = TableLayout::Keep;
+    convertImage(temp / "in.iso", temp / "expected.iso", options, sink);
+    CliResult r = runCliWith({"convert", temp / "in.iso", "-o", temp / "out.iso", "--layout", "keep"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(readFile(temp / "out.iso") == readFile(temp / "expected.iso"));
+    EXPECT_EQ(readFile(temp / "out.iso").substr(400 * 2048, 3000), std::string(3000, 'b'));
+}
+
+TEST(CliLayout, AnUnknownLayoutIsAUsageError) {
+    const struct Case {
+        const char* verb;
+        const char* layout;
+    } cases[] = {
+        {"build", "tree"},
+        {"build", "keep"}, // a folder has no layout to keep
+        {"convert", "tree"},
+    };
+    for (const Case& c : cases) {
+        TempDir temp;
+        makeDirs(temp / "content");
+        makeImage(smallTree()).writeTo(temp / "in.iso");
+        const std::string input = std::string(c.verb) == "build" ? temp / "content" : temp / "in.iso";
+        CliResult r = runCliWith({c.verb, input, temp / "out.iso", "--layout", c.layout});
+        EXPECT_EQ(r.code, 2) << c.verb << " " << c.layout;
+        EXPECT_NE(r.err.find(c.layout), std::string::npos) << r.err;
+        EXPECT_FALSE(std::ifstream(temp / "out.iso").good());
+    }
 }
 
 } // namespace

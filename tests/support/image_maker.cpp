@@ -207,6 +207,45 @@ void MadeImage::putU32(std::int64_t at, std::uint32_t value) {
     putBytes(at, std::string{char(value & 0xFF), char((value >> 8) & 0xFF), char((value >> 16) & 0xFF), char(value >> 24)});
 }
 
+namespace {
+
+std::uint32_t getU32(const std::string& bytes, std::int64_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes.at(std::size_t(at + i)));
+    return v;
+}
+
+// Moves count bytes at from to sector, zeroing the old place; returns the new byte.
+std::int64_t moveBytes(MadeImage& image, std::int64_t from, std::int64_t count, std::uint32_t sector) {
+    const std::string moved = image.bytes.substr(std::size_t(from), std::size_t(count));
+    image.putBytes(from, std::string(std::size_t(count), '\0'));
+    const std::int64_t to = fmt::sectorOffset(sector);
+    image.putBytes(to, moved);
+    image.bytes.resize(std::size_t(roundUp(std::int64_t(image.bytes.size()), fmt::kImageSizeMultiple)), '\0');
+    return to;
+}
+
+} // namespace
+
+void MadeImage::moveData(const std::string& path, std::uint32_t sector) {
+    const std::int64_t size = getU32(bytes, field(path, fmt::kEntrySize));
+    dataAt[path] = moveBytes(*this, dataAt.at(path), roundUp(size, kSector), sector);
+    putU32(field(path, fmt::kEntryStartSector), sector);
+}
+
+void MadeImage::moveTable(const std::string& path, std::uint32_t sector) {
+    TablePlace& table = tables.at(path);
+    const std::int64_t from = table.start;
+    const std::int64_t to = moveBytes(*this, from, roundUp(table.size, kSector), sector);
+    for (auto& [entry, at] : entryAt)
+        if (at >= from && at < from + table.size) at += to - from;
+    table.start = to;
+    if (path.empty())
+        putU32(fmt::kVolumeDescriptorOffset + fmt::kVdRootSector, sector);
+    else
+        putU32(field(path, fmt::kEntryStartSector), sector);
+}
+
 void MadeImage::writeTo(const std::string& path, std::int64_t partitionOffset) const {
     std::ofstream out(fs::toPath(path), std::ios::binary | std::ios::trunc);
     out.seekp(partitionOffset);

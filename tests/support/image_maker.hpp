@@ -53,6 +53,13 @@ struct MadeImage {
     void putU32(std::int64_t at, std::uint32_t value);
     void putBytes(std::int64_t at, const std::string& bytes);
 
+    // Moves the data of file path, or the table of directory path ("" for the
+    // root), to sector, leaving zeros where it was and updating the record (or
+    // the volume descriptor) that names it; the image grows as needed, to a
+    // multiple of 64 KiB. For sources with gaps, or tables after the files.
+    void moveData(const std::string& path, std::uint32_t sector);
+    void moveTable(const std::string& path, std::uint32_t sector);
+
     // Field of the entry record of path, e.g. patchEntry("a/b", kEntryRightOffset, ...).
     std::int64_t field(const std::string& path, std::int64_t fieldOffset) const { return entryAt.at(path) + fieldOffset; }
 
