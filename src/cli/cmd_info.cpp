@@ -1,6 +1,6 @@
 // The info verb: what the volume descriptor of an image says, what the image
-// is stored in, and the title its default.xbe names; as text or, with --json,
-// as one JSON object.
+// is stored in, and the title its default.xbe names (or, on an Xbox 360 disc,
+// its default.xex); as text or, with --json, as one JSON object.
 #include "cli/commands.hpp"
 #include "cli/console_sink.hpp"
 #include "cli/image_inputs.hpp"
@@ -45,6 +45,34 @@ std::string joined(const std::vector<std::string>& names) {
     return text.empty() ? "none" : text;
 }
 
+// An Xbox 360 title: its XEX header holds no name.
+void printXexText(const CliContext& context, const XexTitle& t) {
+    context.out << "Title:             Xbox 360 game (default.xex)\n"
+                << "Title ID:          " << titleIdHex(t.titleId) << " (" << titleIdPublisherForm(t.titleId) << ")\n"
+                << "Media ID:          " << titleIdHex(t.mediaId) << '\n'
+                << "Regions:           " << joined(xexRegionNames(t.regions)) << '\n'
+                << "Disc:              " << unsigned(t.discNumber) << " of " << unsigned(t.discCount) << '\n'
+                << "Version:           " << xexVersionText(t.version) << '\n'
+                << "Base version:      " << xexVersionText(t.baseVersion) << std::endl;
+}
+
+void xexJson(JsonWriter& json, const XexTitle& t) {
+    json.beginObject()
+        .key("console").value("Xbox 360")
+        .key("title_id").value(titleIdHex(t.titleId))
+        .key("publisher_id").value(titleIdPublisherForm(t.titleId))
+        .key("media_id").value(titleIdHex(t.mediaId))
+        .key("regions").beginArray();
+    for (const std::string& name : xexRegionNames(t.regions)) json.value(name);
+    json.endArray()
+        .key("game_region").value(t.regions)
+        .key("disc_number").value(std::uint32_t(t.discNumber))
+        .key("disc_count").value(std::uint32_t(t.discCount))
+        .key("version").value(xexVersionText(t.version))
+        .key("base_version").value(xexVersionText(t.baseVersion))
+        .endObject();
+}
+
 void printText(const CliContext& context, const std::string& image, const ImageInfo& info) {
     std::ostringstream offset;
     offset << info.partitionOffset << " (0x" << std::hex << std::uppercase << info.partitionOffset << ")";
@@ -56,7 +84,9 @@ void printText(const CliContext& context, const std::string& image, const ImageI
                 << "Container:         " << containerName(info.container.kind) << '\n'
                 << "Parts:             " << info.container.parts << '\n'
                 << "Stored size:       " << info.container.storedSize << '\n';
-    if (!info.title) {
+    if (!info.title && info.xexTitle) {
+        printXexText(context, *info.xexTitle);
+    } else if (!info.title) {
         context.out << "Title:             no title" << std::endl;
     } else {
         const XbeTitle& t = *info.title;
@@ -86,7 +116,9 @@ std::string jsonText(const std::string& image, const ImageInfo& info) {
             .key("stored_size").value(std::int64_t(info.container.storedSize))
             .endObject()
         .key("title");
-    if (!info.title) {
+    if (!info.title && info.xexTitle) {
+        xexJson(json, *info.xexTitle);
+    } else if (!info.title) {
         json.null();
     } else {
         const XbeTitle& t = *info.title;
@@ -148,7 +180,7 @@ void setupInfo(CLI::App& app, CliContext& context) {
     auto options = std::make_shared<InfoOptions>();
     CLI::App* verb = app.add_subcommand("info", "Show where an image's file system starts, its root table, "
                                                 "creation time and size, what it is stored in, and the game's "
-                                                "title from default.xbe");
+                                                "title from default.xbe (Xbox) or default.xex (Xbox 360)");
     verb->add_option("IMAGE", options->images, "Images to read, or directories of images")->required();
     verb->add_flag("--json", options->json, "Print everything as one JSON object (an array of them for several "
                                             "images), for scripts");

@@ -38,8 +38,9 @@ private:
     ReportSink& sink_;
 };
 
-// Reads the certificate of the root's default.xbe; a missing or garbled one is
-// no title, never a failure.
+// Reads the certificate of the root's default.xbe and the header of its
+// default.xex (an Xbox 360 disc's); a missing or garbled one is no title,
+// never a failure.
 class TitleReader final : public ImageVisitor {
 public:
     TitleReader(ImageWalk& walk, ReportSink& sink) : walk_(walk), sink_(sink) {}
@@ -51,16 +52,20 @@ public:
         if ((end - 1) / format::kSectorSize != e.recordPosition / format::kSectorSize) acrossSectors_ = true;
     }
     void onFile(const WalkEntry& e) override {
-        if (e.depth != 0 || title_ || nameOrderKey(e.record.FileName) != nameOrderKey("default.xbe")) return;
-        title_ = readXbeTitle(e.record.FileSize, [&](std::uint64_t offset, void* buffer, std::size_t n) -> std::size_t {
+        if (e.depth != 0) return;
+        const XbeReader read = [&](std::uint64_t offset, void* buffer, std::size_t n) -> std::size_t {
             walk_.readFileData(e, std::int64_t(offset), buffer, n);
             return n;
-        });
+        };
+        const std::string key = nameOrderKey(e.record.FileName);
+        if (!title_ && key == nameOrderKey("default.xbe")) title_ = readXbeTitle(e.record.FileSize, read);
+        if (!xexTitle_ && key == nameOrderKey("default.xex")) xexTitle_ = readXexTitle(e.record.FileSize, read);
     }
 
     std::optional<XbeTitle> title_;
     bool treeTables_ = false;
     bool acrossSectors_ = false;
+    std::optional<XexTitle> xexTitle_;
 
 private:
     ImageWalk& walk_;
@@ -90,6 +95,7 @@ ImageInfo readImageInfo(const std::string& imagePath, ReportSink& sink) {
     info.title = title.title_;
     info.treeTables = title.treeTables_;
     info.entriesAcrossSectors = title.acrossSectors_;
+    info.xexTitle = title.xexTitle_;
     return info;
 }
 

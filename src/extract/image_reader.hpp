@@ -4,6 +4,7 @@
 #include "image/report_sink.hpp"
 #include "image/sector_source.hpp"
 #include "image/xbe_certificate.hpp"
+#include "image/xex_title.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,7 @@ struct ImageInfo {
     std::optional<XbeTitle> title;    // from the root's default.xbe; nullopt when it is missing or garbled
     bool treeTables = false;          // an entry links a left subtree: balanced tables, the console's layout
     bool entriesAcrossSectors = false; // an entry's record runs over a sector boundary of its table
+    std::optional<XexTitle> xexTitle; // an Xbox 360 disc's, from the root's default.xex, likewise
 };
 
 struct ListedEntry {

@@ -12,7 +12,8 @@ std::uint32_t u32At(std::string_view bytes, std::size_t at) {
     return loadLE32(reinterpret_cast<const unsigned char*>(bytes.data()) + at);
 }
 
-// Exactly n bytes at offset, or nullopt when the file does not hold them all.
+} // namespace
+
 std::optional<std::string> readExactly(std::uint64_t fileSize, const XbeReader& read, std::uint64_t offset,
                                        std::size_t n) {
     if (offset > fileSize || fileSize - offset < n) return std::nullopt;
@@ -20,8 +21,6 @@ std::optional<std::string> readExactly(std::uint64_t fileSize, const XbeReader& 
     if (read(offset, bytes.data(), n) != n) return std::nullopt;
     return bytes;
 }
-
-} // namespace
 
 std::optional<XbeTitle> readXbeTitle(std::uint64_t fileSize, const XbeReader& read) {
     std::optional<std::string> header = readExactly(fileSize, read, 0, xbe::kHeaderBytes);
@@ -42,13 +41,15 @@ std::optional<XbeTitle> readXbeTitle(std::uint64_t fileSize, const XbeReader& re
     return title;
 }
 
-std::optional<XbeTitle> parseXbeTitle(std::string_view file) {
-    return readXbeTitle(file.size(), [file](std::uint64_t offset, void* buffer, std::size_t n) {
+XbeReader memoryReader(std::string_view file) {
+    return [file](std::uint64_t offset, void* buffer, std::size_t n) {
         std::string_view part = file.substr(offset, n);
         part.copy(static_cast<char*>(buffer), part.size());
         return part.size();
-    });
+    };
 }
+
+std::optional<XbeTitle> parseXbeTitle(std::string_view file) { return readXbeTitle(file.size(), memoryReader(file)); }
 
 std::string titleIdHex(std::uint32_t titleId) {
     char text[9];

@@ -48,6 +48,14 @@ struct XbeTitle {
 // Reads up to n bytes at offset of the file into buffer and returns how many it read.
 using XbeReader = std::function<std::size_t(std::uint64_t offset, void* buffer, std::size_t n)>;
 
+// Exactly n bytes at offset of a file of fileSize bytes, or nullopt when it
+// does not hold them all or read gives fewer (an XBE's or an XEX's fields).
+std::optional<std::string> readExactly(std::uint64_t fileSize, const XbeReader& read, std::uint64_t offset,
+                                       std::size_t n);
+
+// A reader of a file held in memory (for the parse functions).
+XbeReader memoryReader(std::string_view file);
+
 // The certificate of an XBE of fileSize bytes; nullopt when the file is not an
 // XBE, is cut short, or names a certificate outside itself.
 std::optional<XbeTitle> readXbeTitle(std::uint64_t fileSize, const XbeReader& read);

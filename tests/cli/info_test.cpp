@@ -1,11 +1,13 @@
-// info: the title from the root's default.xbe, as text and as JSON, and images
-// whose default.xbe is missing, misplaced or garbled.
+// info: the title from the root's default.xbe, or an Xbox 360 disc's
+// default.xex, as text and as JSON, and images whose executable is missing,
+// misplaced or garbled.
 #include "cli/json_writer.hpp"
 #include "cli_run.hpp"
 #include "support/container_writer.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 #include "support/xbe_maker.hpp"
+#include "support/xex_maker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,71 @@ TEST(CliInfoTitle, NoUsableXbeIsNoTitleAndNoFailure) {
         {"empty root", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(titleLines(infoOf(c.root)), "Title:             no title\n") << c.what;
+}
+
+TEST(CliInfoXbox360, PrintsTheTitleOfTheRootsDefaultXex) {
+    XexFields fields;
+    fields.titleId = 0x4D5307E6;
+    fields.mediaId = 0x0A1B2C3D;
+    fields.version = 0x2103039A;
+    fields.baseVersion = 0x20000000;
+    fields.discNumber = 2;
+    fields.discCount = 3;
+    fields.regions = 0x00FE00FF;
+    const std::string xex = makeXex(fields);
+    const std::string expected = "Title:             Xbox 360 game (default.xex)\n"
+                                 "Title ID:          4D5307E6 (MS-2022)\n"
+                                 "Media ID:          0A1B2C3D\n"
+                                 "Regions:           NTSC-U, PAL (other)\n"
+                                 "Disc:              2 of 3\n"
+                                 "Version:           2.1.771.154\n"
+                                 "Base version:      2.0.0.0\n";
+    const struct {
+        const char* what;
+        std::vector<Node> root;
+        std::int64_t partition;
+    } cases[] = {
+        {"plain image", {fileNode("default.xex", xex), dirNode("media", {})}, 0},
+        {"XGD2 full-disc image", {fileNode("default.xex", xex)}, 0xFD90000},
+        {"name in another case", {fileNode("Default.XEX", xex)}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(titleLines(infoOf(c.root, c.partition)), expected) << c.what;
+
+    const std::string json = infoOf({fileNode("default.xex", xex)}, 0, {"--json"});
+    const std::string title = "  \"title\": {\n"
+                              "    \"console\": \"Xbox 360\",\n"
+                              "    \"title_id\": \"4D5307E6\",\n"
+                              "    \"publisher_id\": \"MS-2022\",\n"
+                              "    \"media_id\": \"0A1B2C3D\",\n"
+                              "    \"regions\": [\n"
+                              "      \"NTSC-U\",\n"
+                              "      \"PAL (other)\"\n"
+                              "    ],\n"
+                              "    \"game_region\": 16646399,\n"
+                              "    \"disc_number\": 2,\n"
+                              "    \"disc_count\": 3,\n"
+                              "    \"version\": \"2.1.771.154\",\n"
+                              "    \"base_version\": \"2.0.0.0\"\n"
+                              "  },\n"
+                              "  \"image_kind\"";
+    EXPECT_NE(json.find(title), std::string::npos) << json;
+}
+
+TEST(CliInfoXbox360, NoUsableXexIsNoTitleAndNoFailure) {
+    const std::string xex = makeXex();
+    const struct {
+        const char* what;
+        std::vector<Node> root;
+    } cases[] = {
+        {"only below the root", {dirNode("bin", {fileNode("default.xex", xex)})}},
+        {"not an XEX", {fileNode("default.xex", "XEX1" + xex.substr(4))}},
+        {"cut short", {fileNode("default.xex", xex.substr(0, 0x40))}},
+        {"empty", {fileNode("default.xex", "")}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(titleLines(infoOf(c.root)), "Title:             no title\n") << c.what;
+        EXPECT_NE(infoOf(c.root, 0, {"--json"}).find("\n  \"title\": null,\n  \"image_kind\""), std::string::npos) << c.what;
+    }
 }
 
 TEST(CliInfoTitle, ControlCharactersInTheTitleAreNotPrinted) {
