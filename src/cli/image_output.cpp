@@ -8,6 +8,8 @@
 #include "cli/output_paths.hpp"
 #include "image/image_error.hpp"
 
+#include <map>
+
 namespace diskorra::cli {
 
 void addImageOutputOptions(CLI::App& verb, ImageOutputArgs& args, const std::string& output, const std::string& action,
