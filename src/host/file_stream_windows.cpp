@@ -173,6 +173,10 @@ private:
         const DWORD old = ::GetFileAttributesW(target_.c_str());
         const bool exists = old != INVALID_FILE_ATTRIBUTES;
         const bool directory = exists && (old & FILE_ATTRIBUTE_DIRECTORY) && !(old & FILE_ATTRIBUTE_REPARSE_POINT);
+        // A stream that may not replace finds a file here only if one appeared
+        // meanwhile: it is left as it is, never moved aside and replaced.
+        if (exists && !directory && !options_.replace)
+            fail("it appeared while the image was written, and is left as it is", true);
         if (keepOld && exists && !directory) {
             if (!::MoveFileExW(target_.c_str(), kept_.c_str(), MOVEFILE_WRITE_THROUGH))
                 fail(win::errorText(::GetLastError()), false);
