@@ -3,6 +3,7 @@
 #include "cli/cli_app.hpp"
 
 #include "cli/commands.hpp"
+#include "cli/help_format.hpp"
 #include "image/image_error.hpp"
 
 #include <CLI/CLI.hpp>
@@ -84,6 +85,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 
     CLI::App app{"Extracts Xbox game-disc images (XDVDFS) into directory trees and builds images from trees.",
                  kProgram};
+    app.formatter(std::make_shared<HelpFormatter>()); // the verbs take it from the app
     app.set_version_flag("--version", std::string(kProgram) + " " + DISKORRA_VERSION);
     addOutputSwitches(app, context);
     app.require_subcommand(1);

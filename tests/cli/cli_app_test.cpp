@@ -1,5 +1,6 @@
 // Command-line parsing, exit codes and how failures are reported.
 #include "cli_run.hpp"
+#include "cli/help_format.hpp"
 #include "host/fs.hpp"
 #include "support/host_reasons.hpp"
 #include "support/image_maker.hpp"
@@ -77,6 +78,38 @@ TEST(CliUsage, HelpOfAVerbDescribesItsArguments) {
         EXPECT_EQ(r.code, 0) << verb;
         for (const char* word : words) EXPECT_NE(r.out.find(word), std::string::npos) << verb << " " << word;
     }
+}
+
+// The help is read in terminals and, as the manual page, by man: no line of
+// it, the tool's or any verb's, runs past 80 columns.
+TEST(CliUsage, HelpOfTheToolAndEveryVerbFitsEightyColumns) {
+    for (const char* verb : {"", "extract", "build", "list", "info", "hash", "verify", "get", "mount", "convert",
+                             "repair"}) {
+        std::vector<std::string> args;
+        if (*verb) args.push_back(verb);
+        args.push_back("--help");
+        CliResult r = runCliWith(args);
+        EXPECT_EQ(r.code, 0) << verb;
+        std::istringstream lines(r.out);
+        std::string line;
+        while (std::getline(lines, line)) EXPECT_LE(line.size(), 80u) << verb << ": " << line;
+    }
+}
+
+TEST(CliUsage, WrapTextBreaksAtSpacesWithinTheWidth) {
+    const struct Case {
+        std::string text;
+        std::size_t width;
+        std::string wrapped;
+    } cases[] = {
+        {"", 10, ""},
+        {"short", 10, "short"},
+        {"one two three four", 9, "one two\nthree\nfour"},
+        {"exactly ten", 11, "exactly ten"},
+        {"a unbreakableword b", 5, "a\nunbreakableword\nb"},
+        {"kept\nbreak here", 20, "kept\nbreak here"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cli::wrapText(c.text, c.width), c.wrapped) << c.text;
 }
 
 TEST(CliUsage, VersionPrintsTheProgramAndItsVersion) {
