@@ -241,7 +241,9 @@ TEST(ImageFolders, ConvertTakesFoldersAndCountsWhatItConverted) {
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_TRUE(r.out.ends_with("\n" + c.last + "\n")) << r.out;
         for (const std::string& file : c.written) EXPECT_TRUE(stdfs::exists(dir / file)) << file;
-        if (c.code != 0) EXPECT_NE(r.err.find("Corrupt image " + (dir / "damaged/bad.iso")), std::string::npos) << r.err;
+        // The folder as given, then the host's separator before what was found in it.
+        const std::string bad = fs::joinPath(dir.path() + "/damaged", "bad.iso");
+        if (c.code != 0) EXPECT_NE(r.err.find("Corrupt image " + bad), std::string::npos) << r.err;
         // Only the images found were converted: nothing else new beside them.
         EXPECT_FALSE(stdfs::exists(dir / "games/more.cci"));
     }
