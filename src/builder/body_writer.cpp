@@ -1,6 +1,7 @@
 // The image body: tables, file data, subdirectories.
 #include "builder/body_writer.hpp"
 
+#include "image/chunk_progress.hpp"
 #include "image/codec.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
@@ -113,10 +114,8 @@ void BodyWriter::writeFileData(const tFILE& file) {
 // ends the build. Data moves in blocks of whole chunks, and progress is
 // counted per 16 KiB chunk as if copied chunk by chunk.
 void BodyWriter::copyData(Stream& source, std::int64_t size) {
-    const std::int64_t chunk = format::kCopyChunk;
-    buffer_.resize(std::size_t(kChunksPerBlock * chunk));
-    sink_.setProgressMax(int(size / chunk));
-    sink_.setProgressPosition(0);
+    buffer_.resize(std::size_t(kChunksPerBlock * format::kCopyChunk));
+    ChunkProgress progress(sink_, size, ChunkProgress::ShortChunk::Read);
     std::int64_t copied = 0;
     while (copied < size) {
         checkCancelled(sink_);
@@ -138,10 +137,7 @@ void BodyWriter::copyData(Stream& source, std::int64_t size) {
             writeBytes(image_, buffer_.data(), got);
         }
         sink_.addBytesDone(std::int64_t(got));
-        for (std::int64_t at = copied; at < end;) {
-            at = std::min(at + chunk, end);
-            if ((at / chunk) % format::kProgressEveryChunks == 0) sink_.setProgressPosition(int(at / chunk));
-        }
+        progress.advance(std::int64_t(got));
         copied = end;
     }
 }

@@ -34,6 +34,9 @@ void runGet(const CliContext& context, const GetOptions& options) {
         });
         return;
     }
+    // A name the host reserves is refused before DIR is looked at: on Windows
+    // "trail." would otherwise be taken for DIR/trail.
+    get.refuseReservedNames();
     // What the run writes at the top of DIR, each named entry under its own
     // name: nothing there is replaced unless asked.
     for (const NamedEntry& entry : get.named()) {

@@ -1,12 +1,11 @@
 // Extraction of an image into a directory tree.
 #pragma once
 
-#include "image/report_sink.hpp"
+#include "extract/tree_writer.hpp"
 #include "host/file_stream.hpp"
+#include "image/report_sink.hpp"
 
-#include <functional>
 #include <optional>
-#include <memory>
 #include <string>
 
 namespace diskorra {
@@ -18,7 +17,7 @@ struct ExtractOptions {
     // name; probed once per run when unset (tests set it).
     std::optional<bool> foldsCase;
     // Tests: wraps the stream of every file created, to make its writes fail.
-    std::function<std::unique_ptr<Stream>(std::unique_ptr<Stream>)> wrapOutput;
+    OutputWrapper wrapOutput;
 };
 
 // Recreates the image's tree inside targetDir (an existing directory), never

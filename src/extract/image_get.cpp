@@ -1,9 +1,11 @@
 // Getting named entries out of an image: a first walk finds what the paths
-// name and the directories on the way to them, a second one writes the named
-// entries and everything below them, entering only the directories it needs.
+// name and the directories on the way to them, a second one, the tree writer's,
+// writes the named entries and everything below them, entering only the
+// directories it needs.
 #include "extract/image_get.hpp"
 
 #include "extract/read_block.hpp"
+#include "host/fs.hpp"
 #include "host/target_directory.hpp"
 #include "image/codec.hpp"
 #include "image/cp1252.hpp"
@@ -81,8 +83,8 @@ private:
         std::string key = keyOf(e);
         if (!get_.wanted_.count(key)) return;
         found.insert(key);
-        if (get_.selected_.insert(e.recordPosition).second) get_.named_.push_back({e.hostName, e.isDirectory});
-        get_.onTheWay_.insert(dirs_.begin(), dirs_.end());
+        if (get_.selection_.named->insert(e.recordPosition).second) get_.named_.push_back({e.hostName, e.isDirectory});
+        get_.selection_.onTheWay.insert(dirs_.begin(), dirs_.end());
         if (!e.isDirectory && !get_.firstFile_) get_.firstFile_ = e;
     }
 
@@ -91,53 +93,11 @@ private:
     std::vector<std::int64_t> dirs_; // record position of each directory being walked
 };
 
-// The second walk: the selected entries and everything below them written under the target.
-class ImageGet::Copier final : public ImageVisitor {
-public:
-    Copier(ImageGet& get, ImageWalk& walk, TargetDirectory target)
-        : get_(get), walk_(walk), target_(std::move(target)), buffer_(kReadBlock) {}
-
-    void onEntry(const WalkEntry&) override { checkCancelled(get_.sink_); }
-    void onFile(const WalkEntry& e) override {
-        TargetDirectory* into = destination(e);
-        if (!into) return;
-        // Dropped uncommitted on any failure or a stop, the file is removed and nothing it replaced is touched.
-        std::unique_ptr<Stream> out = into->createFile(e.hostName, e.record.FileAttribute);
-        walk_.forEachDataBlock(e, buffer_, [&](const unsigned char* data, std::size_t n) {
-            writeBytes(*out, data, n);
-            checkCancelled(get_.sink_);
-        });
-        out->commit();
-    }
-    bool enterDirectory(const WalkEntry& e) override {
-        if (TargetDirectory* into = destination(e)) {
-            inside_.emplace_back(into->enter(e.hostName));
-            return true;
-        }
-        inside_.emplace_back(std::nullopt);
-        return get_.onTheWay_.count(e.recordPosition) > 0;
-    }
-    void leaveDirectory(const WalkEntry&) override { inside_.pop_back(); }
-
-private:
-    // Where an entry goes: into the copy of its directory when that is being
-    // copied, into the target when it was named itself, nowhere otherwise.
-    TargetDirectory* destination(const WalkEntry& e) {
-        if (!inside_.empty() && inside_.back()) return &*inside_.back();
-        if (get_.selected_.count(e.recordPosition)) return &target_;
-        return nullptr;
-    }
-
-    ImageGet& get_;
-    ImageWalk& walk_;
-    TargetDirectory target_;
-    std::vector<std::optional<TargetDirectory>> inside_; // per directory being walked: its copy, if copied
-    std::vector<unsigned char> buffer_;
-};
-
 ImageGet::ImageGet(const std::string& imagePath, const std::vector<std::string>& paths, ReportSink& sink,
                    const StreamOpener& open)
-    : wanted_(lookupKeys(imagePath, paths)), image_(imagePath, notingReadFiles(open, files_)), sink_(sink) {
+    : imagePath_(imagePath), wanted_(lookupKeys(imagePath, paths)), image_(imagePath, notingReadFiles(open, files_)),
+      sink_(sink) {
+    selection_.named.emplace();
     Resolver resolver(*this);
     image_.walk().run(resolver);
     for (const auto& [key, path] : wanted_) {
@@ -146,12 +106,18 @@ ImageGet::ImageGet(const std::string& imagePath, const std::vector<std::string>&
     }
 }
 
+void ImageGet::refuseReservedNames() const {
+    for (const NamedEntry& entry : named_)
+        if (fs::hostReservesName(entry.name))
+            throw ImageError("Cannot get \"" + entry.name + "\" from " + imagePath_,
+                             "the host system reserves the name; extract skips it too");
+}
+
 void ImageGet::copyInto(const std::string& dir) {
+    refuseReservedNames();
     TargetDirectory target(dir);
     target.keepOff(files_);
-    ImageWalk& walk = image_.newWalk();
-    Copier copier(*this, walk, std::move(target));
-    walk.run(copier);
+    writeTree(image_.newWalk(), *image_.opened().source, std::move(target), sink_, selection_);
 }
 
 void ImageGet::readFile(const std::function<void(const unsigned char*, std::size_t)>& block) {

@@ -1,8 +1,9 @@
 // Named files and directories of an image, copied out each with what lies
-// below it through the same safe target directories as extraction, or one
-// file's bytes handed over block by block.
+// below it by the tree writer extraction uses, or one file's bytes handed over
+// block by block.
 #pragma once
 
+#include "extract/tree_writer.hpp"
 #include "host/file_stream.hpp"
 #include "host/fs.hpp"
 #include "image/open_image.hpp"
@@ -41,12 +42,20 @@ public:
     const std::vector<NamedEntry>& named() const { return named_; }
     bool namesAFile() const { return firstFile_.has_value(); }
 
+    // Throws ImageError "Cannot get "NAME" from IMAGE" when the host reserves
+    // the name of a named entry (on Windows CON, COM1, "trail.", ...): the
+    // file would land under another name or nowhere. Below a named directory
+    // such names are skipped, as extraction skips them.
+    void refuseReservedNames() const;
+
     // Copies the named entries into dir (an existing directory), each under
-    // its own name with everything below it, as extraction writes: nothing
-    // inside dir is followed through a link, each file is written under a
-    // temporary name and renamed into place, and none of the image's own files
-    // is replaced. Throws ImageError on a failure, and OperationCancelled
-    // between blocks when the sink asks to stop; no temporary file is left.
+    // its own name with everything below it, exactly as extraction writes them
+    // (extract/tree_writer.hpp): nothing inside dir is followed through a
+    // link, each file is written under a temporary name and renamed into
+    // place, and none of the image's own files is replaced. Refuses reserved
+    // names first, as refuseReservedNames does. Throws ImageError on a
+    // failure, and OperationCancelled between blocks when the sink asks to
+    // stop; no temporary file is left.
     void copyInto(const std::string& dir);
 
     // The first named file's data, block by block; namesAFile() must hold.
@@ -55,15 +64,14 @@ public:
 
 private:
     class Resolver;
-    class Copier;
 
+    std::string imagePath_;
     std::map<std::string, std::string> wanted_; // lookup key -> path as given
     std::vector<fs::FileId> files_;             // the host files the image is read from; before image_, which fills it
     WalkedImage image_;
     ReportSink& sink_;
     std::vector<NamedEntry> named_;
-    std::set<std::int64_t> selected_;  // record positions of the named entries
-    std::set<std::int64_t> onTheWay_;  // directories holding a named entry, at any depth
+    TreeSelection selection_; // the named entries, and the directories on the way to them
     std::optional<WalkEntry> firstFile_;
 };
 

@@ -40,4 +40,11 @@ void padTo(Stream& s, std::int64_t multiple, std::uint8_t fill) {
     writeBytes(s, bytes.data(), bytes.size());
 }
 
+void endAt(Stream& s, std::int64_t length) {
+    if (s.size() >= length) return;
+    if (!s.seek(length - 1)) throw ImageError("Cannot seek in file " + s.path());
+    const unsigned char zero = 0;
+    if (s.write(&zero, 1) != 1) throw ImageError("Cannot write to file " + s.path(), s.lastError());
+}
+
 } // namespace diskorra

@@ -2,6 +2,7 @@
 // the choice of writer.
 #include "image/image_writer.hpp"
 
+#include "image/codec.hpp"
 #include "image/container_writers.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
@@ -71,13 +72,9 @@ private:
         }
     }
 
-    // A part that ends in a hole gets its length from a last zero byte.
+    // A part that ends in a hole still gets its whole length.
     void closePart(std::int64_t length) {
-        if (part_->size() < length) {
-            const unsigned char zero = 0;
-            if (!part_->seek(length - 1) || part_->write(&zero, 1) != 1)
-                throw ImageError("Cannot write to file " + part_->path(), part_->lastError());
-        }
+        endAt(*part_, length);
         keepPart(current_, std::move(part_));
     }
 

@@ -1,12 +1,13 @@
-// Extraction keeps a file's runs of zeros as holes: whether the image stores
-// them as holes (a sparse plain image, copied inside the kernel) or as
-// compressed sectors (CCI, CSO, decoded and written), the extracted file has
+// Extraction, and get, keep a file's runs of zeros as holes: whether the image
+// stores them as holes (a sparse plain image, copied inside the kernel) or as
+// compressed sectors (CCI, CSO, decoded and written), the written file has
 // the same bytes and allocates about as many blocks as its data needs.
 #include "extract/extract_iso.hpp"
 #include "support/container_writer.hpp"
 #include "support/image_maker.hpp"
 #include "support/recording_sink.hpp"
 #include "support/temp_dir.hpp"
+#include "tree_verbs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -96,18 +97,22 @@ TEST(PosixExtractSparse, RunsOfZerosBecomeHoles) {
                                      fileNode("dense.bin", patternBytes(300000, 3))};
         const MadeImage image = makeImage(tree);
         for (const SparseCase& c : kStores) {
-            SCOPED_TRACE(std::string(c.name) + (endsInZeros ? ", file ends in zeros" : ", file ends in data"));
-            const std::string dir = temp / (std::string(c.name) + (endsInZeros ? "-zero-end" : "-data-end"));
-            makeDirs(dir + "/out");
-            RecordingSink sink;
-            ASSERT_TRUE(extractISO(c.store(dir, image), dir + "/out", sink));
+            for (TreeVerb verb : kTreeVerbs) {
+                SCOPED_TRACE(std::string(c.name) + (endsInZeros ? ", file ends in zeros" : ", file ends in data") +
+                             ", " + verbName(verb));
+                const std::string dir =
+                    temp / (std::string(c.name) + (endsInZeros ? "-zero-end-" : "-data-end-") + verbName(verb));
+                makeDirs(dir + "/out");
+                RecordingSink sink;
+                writeTreeBy(verb, c.store(dir, image), tree, dir + "/out", sink);
 
-            EXPECT_TRUE(readTree(dir + "/out") == normalised(tree));
-            // 75 KiB of data in 6 MiB: a few blocks around each run of data.
-            EXPECT_LE(allocatedBytes(dir + "/out/mostly-zeros.bin"), 256 * 1024);
-            EXPECT_LE(allocatedBytes(dir + "/out/all-zeros.bin"), 64 * 1024);
-            // Data is never left out: the dense file takes at least its own size.
-            EXPECT_GE(allocatedBytes(dir + "/out/dense.bin"), 300000);
+                EXPECT_TRUE(readTree(dir + "/out") == normalised(tree));
+                // 75 KiB of data in 6 MiB: a few blocks around each run of data.
+                EXPECT_LE(allocatedBytes(dir + "/out/mostly-zeros.bin"), 256 * 1024);
+                EXPECT_LE(allocatedBytes(dir + "/out/all-zeros.bin"), 64 * 1024);
+                // Data is never left out: the dense file takes at least its own size.
+                EXPECT_GE(allocatedBytes(dir + "/out/dense.bin"), 300000);
+            }
         }
     }
 }

@@ -1,12 +1,13 @@
-// Extraction on Windows: the image's attribute bytes on every file and
-// directory, re-extraction over read-only files, names Windows reserves, and
-// paths longer than MAX_PATH.
+// Extraction and get on Windows: the image's attribute bytes on every file and
+// directory, a second run over read-only files, and paths longer than
+// MAX_PATH. (Names Windows reserves: host_names_test.cpp.)
 #include "extract/extract_iso.hpp"
 #include "host/file_stream.hpp"
 #include "host/text_windows.hpp"
 #include "support/image_maker.hpp"
 #include "support/recording_sink.hpp"
 #include "support/temp_dir.hpp"
+#include "tree_verbs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,68 +51,64 @@ TEST(WindowsExtract, EntriesCarryTheReadOnlyHiddenAndSystemBitsOfTheImage) {
     for (const Case& c : cases)
         root.push_back(c.directory ? dirNode(c.name, {fileNode("inside", "i", 0x21)}, c.attributes)
                                    : fileNode(c.name, "data", c.attributes));
-    TempDir dir;
-    makeImage(root).writeTo(dir / "img.iso");
-    makeDirs(dir / "out");
-    NullReportSink sink;
-    ASSERT_TRUE(extractISO(dir / "img.iso", dir / "out", sink));
-    for (const Case& c : cases) {
-        const DWORD got = attributesOf(dir / "out" + "\\" + c.name);
-        ASSERT_NE(got, INVALID_FILE_ATTRIBUTES) << c.name;
-        DWORD checked = kImageBits;
-        if (c.directory && directoriesLoseTheReadOnlyBit()) checked &= ~DWORD(FILE_ATTRIBUTE_READONLY);
-        EXPECT_EQ(got & checked, c.attributes & checked) << c.name;
-        EXPECT_EQ((got & FILE_ATTRIBUTE_DIRECTORY) != 0, c.directory) << c.name;
-        // A read-only directory gets its bit only after its contents are in.
-        if (c.directory) {
-            EXPECT_EQ(contentsOf(dir / "out" + "\\" + c.name + "\\inside"), "i") << c.name;
+    for (TreeVerb verb : kTreeVerbs) {
+        SCOPED_TRACE(verbName(verb));
+        TempDir dir;
+        makeImage(root).writeTo(dir / "img.iso");
+        makeDirs(dir / "out");
+        NullReportSink sink;
+        writeTreeBy(verb, dir / "img.iso", root, dir / "out", sink);
+        for (const Case& c : cases) {
+            const DWORD got = attributesOf(dir / "out" + "\\" + c.name);
+            ASSERT_NE(got, INVALID_FILE_ATTRIBUTES) << c.name;
+            DWORD checked = kImageBits;
+            if (c.directory && directoriesLoseTheReadOnlyBit()) checked &= ~DWORD(FILE_ATTRIBUTE_READONLY);
+            EXPECT_EQ(got & checked, c.attributes & checked) << c.name;
+            EXPECT_EQ((got & FILE_ATTRIBUTE_DIRECTORY) != 0, c.directory) << c.name;
+            // A read-only directory gets its bit only after its contents are in.
+            if (c.directory) {
+                EXPECT_EQ(contentsOf(dir / "out" + "\\" + c.name + "\\inside"), "i") << c.name;
+            }
         }
     }
 }
 
 TEST(WindowsExtract, ASecondExtractionReplacesTheReadOnlyFilesOfTheFirst) {
-    TempDir dir;
-    makeImage({fileNode("a.txt", "first", 0x21), dirNode("d", {fileNode("b.txt", "first b", 0x27)}, 0x11)})
-        .writeTo(dir / "one.iso");
-    makeImage({fileNode("a.txt", "second", 0x21), dirNode("d", {fileNode("b.txt", "second b", 0x21)}, 0x11)})
-        .writeTo(dir / "two.iso");
-    makeDirs(dir / "out");
-    NullReportSink sink;
-    ASSERT_TRUE(extractISO(dir / "one.iso", dir / "out", sink));
-    ASSERT_TRUE(extractISO(dir / "two.iso", dir / "out", sink));
-    EXPECT_EQ(contentsOf(dir / "out/a.txt"), "second");
-    EXPECT_EQ(contentsOf(dir / "out/d/b.txt"), "second b");
-    EXPECT_EQ(attributesOf(dir / "out/d/b.txt") & kImageBits, DWORD(FILE_ATTRIBUTE_READONLY))
-        << "the new file has the new image's bits";
-}
-
-TEST(WindowsExtract, NamesWindowsReservesAreSkippedWithATraceLine) {
-    const char* const reserved[] = {"CON", "nul.txt", "Com1", "lpt9.log", "AUX", "name.", "name "};
-    std::vector<Node> root{fileNode("kept.txt", "k"), fileNode("console", "c")};
-    for (const char* name : reserved) root.push_back(fileNode(name, "x"));
-    root.push_back(dirNode("PRN", {fileNode("inside", "i")}));
-    TempDir dir;
-    makeImage(root).writeTo(dir / "img.iso");
-    makeDirs(dir / "out");
-    RecordingSink sink;
-    ASSERT_TRUE(extractISO(dir / "img.iso", dir / "out", sink));
-    EXPECT_EQ(readTree(dir / "out"), normalised({fileNode("console", "c"), fileNode("kept.txt", "k")}));
-    const auto skips = std::count(sink.calls.begin(), sink.calls.end(),
-                                  "log ==> processRoot: Skipped, the name is reserved by the host system");
-    EXPECT_EQ(skips, std::ptrdiff_t(std::size(reserved) + 1));
+    for (TreeVerb verb : kTreeVerbs) {
+        SCOPED_TRACE(verbName(verb));
+        TempDir dir;
+        const std::vector<Node> one{fileNode("a.txt", "first", 0x21),
+                                    dirNode("d", {fileNode("b.txt", "first b", 0x27)}, 0x11)};
+        const std::vector<Node> two{fileNode("a.txt", "second", 0x21),
+                                    dirNode("d", {fileNode("b.txt", "second b", 0x21)}, 0x11)};
+        makeImage(one).writeTo(dir / "one.iso");
+        makeImage(two).writeTo(dir / "two.iso");
+        makeDirs(dir / "out");
+        NullReportSink sink;
+        writeTreeBy(verb, dir / "one.iso", one, dir / "out", sink);
+        writeTreeBy(verb, dir / "two.iso", two, dir / "out", sink);
+        EXPECT_EQ(contentsOf(dir / "out/a.txt"), "second");
+        EXPECT_EQ(contentsOf(dir / "out/d/b.txt"), "second b");
+        EXPECT_EQ(attributesOf(dir / "out/d/b.txt") & kImageBits, DWORD(FILE_ATTRIBUTE_READONLY))
+            << "the new file has the new image's bits";
+    }
 }
 
 TEST(WindowsExtract, PathsLongerThanMaxPathAreExtracted) {
     const std::string longName(120, 'n');
-    TempDir dir;
-    makeImage({dirNode(longName, {dirNode(longName, {dirNode(longName, {fileNode(longName + ".bin", "deep")})})})})
-        .writeTo(dir / "img.iso");
-    makeDirs(dir / "out");
-    NullReportSink sink;
-    ASSERT_TRUE(extractISO(dir / "img.iso", dir / "out", sink));
-    const std::string file = dir / ("out/" + longName + "/" + longName + "/" + longName + "/" + longName + ".bin");
-    ASSERT_GT(file.size(), std::size_t(MAX_PATH));
-    EXPECT_EQ(contentsOf(file), "deep");
+    const std::vector<Node> root{
+        dirNode(longName, {dirNode(longName, {dirNode(longName, {fileNode(longName + ".bin", "deep")})})})};
+    for (TreeVerb verb : kTreeVerbs) {
+        SCOPED_TRACE(verbName(verb));
+        TempDir dir;
+        makeImage(root).writeTo(dir / "img.iso");
+        makeDirs(dir / "out");
+        NullReportSink sink;
+        writeTreeBy(verb, dir / "img.iso", root, dir / "out", sink);
+        const std::string file = dir / ("out/" + longName + "/" + longName + "/" + longName + "/" + longName + ".bin");
+        ASSERT_GT(file.size(), std::size_t(MAX_PATH));
+        EXPECT_EQ(contentsOf(file), "deep");
+    }
 }
 
 } // namespace
