@@ -54,6 +54,47 @@ TEST(CliGet, KeepsTheReadOnlyBitAsExtractDoes) {
     EXPECT_EQ(readFile(temp / "out/ro.txt"), "locked");
 }
 
+// Windows would write "trail." as "trail" over the user's file, and cannot
+// write CON or COM1 at all: there get refuses such a name, before anything is
+// written, and skips it below a directory, as extract does. Elsewhere they are
+// ordinary names. The user's "trail" is never touched.
+TEST(CliGet, NamesWindowsReservesAreRefusedByNameAndSkippedBelow) {
+#ifdef _WIN32
+    const bool reserved = true;
+#else
+    const bool reserved = false;
+#endif
+    TempDir temp;
+    makeImage({fileNode("trail.", "the image's"), fileNode("COM1", "c"),
+               dirNode("Dir", {fileNode("CON", "x"), fileNode("ok", "o")})})
+        .writeTo(temp / "g.iso");
+    const struct {
+        std::string name;
+        std::string data;
+        std::string out;
+    } named[] = {{"trail.", "the image's", "out1"}, {"COM1", "c", "out2"}};
+    for (const auto& [name, data, dir] : named) {
+        const std::string out = temp / dir;
+        makeDirs(out);
+        writeFile(out + "/trail", "the user's");
+        CliResult r = runCliWith({"get", temp / "g.iso", name, "-C", out});
+        EXPECT_EQ(r.code, reserved ? 1 : 0) << name << ": " << r.err;
+        if (reserved)
+            EXPECT_NE(r.err.find("Cannot get \"" + name + "\" from " + (temp / "g.iso") +
+                                 ": the host system reserves the name; extract skips it too"),
+                      std::string::npos)
+                << r.err;
+        else
+            EXPECT_EQ(readFile(out + "/" + name), data);
+        EXPECT_EQ(readFile(out + "/trail"), "the user's") << name;
+    }
+    CliResult r = runCliWith({"get", temp / "g.iso", "dir", "-C", temp / "dir"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(readTree(temp / "dir"),
+              normalised({reserved ? dirNode("Dir", {fileNode("ok", "o")})
+                                   : dirNode("Dir", {fileNode("CON", "x"), fileNode("ok", "o")})}));
+}
+
 TEST(CliGet, WritesOneFileToStandardOutput) {
     MadeImage made = makeImage(getTree());
     for (const ImageKind& kind : imageKinds()) {
