@@ -2,9 +2,10 @@
 // same data, on tmpfs and on the disk, at several sizes of tree, in one run:
 // `extract` against `cp -r` of the tree, `build` against `cat` of its files
 // into one file, extraction from CCI and CSO against the plain image, and
-// `convert` of a full-disc image to a plain one against extract-xiso -r when
-// that is on the PATH. Every step is a child process, so its wall time and peak
-// resident memory (getrusage ru_maxrss) are its own.
+// `convert` of a full-disc image to a plain one, and `extract` and `build`
+// themselves, against extract-xiso (-r, -x, -c) when that is on the PATH.
+// Every step is a child process, so its wall time, its user + system time and
+// its peak resident memory (getrusage) are its own.
 //
 //   bench_extract [--disk DIR] [--tmpfs DIR] [--rounds N] [--sizes FILES:MIB,...]
 //   defaults: a folder under the temp folder, /dev/shm/diskorra-bench, 3 rounds,
@@ -68,12 +69,14 @@ std::vector<std::string> makeTree(const std::string& root, const Size& size) {
 
 // Each step's times and peaks over the rounds after the first.
 struct Series {
-    std::vector<double> seconds, peaks;
+    std::vector<double> seconds, cpu, peaks;
     void add(const Measured& m) {
         seconds.push_back(m.seconds);
+        cpu.push_back(m.cpuSeconds);
         peaks.push_back(m.peakMiB);
     }
     double time() const { return median(seconds); }
+    double cpuTime() const { return median(cpu); }
     double peak() const { return peaks.empty() ? 0 : *std::max_element(peaks.begin(), peaks.end()); }
 };
 
@@ -81,7 +84,8 @@ struct Result {
     std::string place;
     Size size;
     std::map<std::string, Series> steps;
-    std::map<std::string, std::vector<double>> ratios; // per round, so their medians pair each round's own steps
+    // Per round, so their medians pair each round's own steps; wall time, and user + system time.
+    std::map<std::string, std::vector<double>> ratios, cpuRatios;
 };
 
 Measured step(const std::vector<std::string>& args, const std::string& stdoutPath = {}, bool flush = false) {
@@ -100,10 +104,13 @@ void runRounds(const Options& o, const std::string& dir, Result& result) {
     auto keep = [&](int round, const std::string& name, const Measured& m) {
         if (round > 1) result.steps[name].add(m);
     };
-    auto ratio = [&](int round, const std::string& name, double value) {
-        if (round > 1) result.ratios[name].push_back(value);
+    auto ratio = [&](int round, const std::string& name, const Measured& ours, const Measured& theirs) {
+        if (round == 1) return;
+        result.ratios[name].push_back(ours.seconds / theirs.seconds);
+        result.cpuRatios[name].push_back(ours.cpuSeconds / theirs.cpuSeconds);
     };
     const std::string& cli = o.cli;
+    const bool peer = bench::onPath("extract-xiso");
 
     // build against cat; extract against cp -r.
     for (int round = 1; round <= o.rounds; ++round) {
@@ -127,9 +134,23 @@ void runRounds(const Options& o, const std::string& dir, Result& result) {
         keep(round, "cat + fsync", flushed);
         keep(round, "extract", extract);
         keep(round, "cp -r", cp);
-        ratio(round, "build / cat", build.seconds / catted.seconds);
-        ratio(round, "build / (cat + fsync)", build.seconds / flushed.seconds);
-        ratio(round, "extract / cp -r", extract.seconds / cp.seconds);
+        ratio(round, "build / cat", build, catted);
+        ratio(round, "build / (cat + fsync)", build, flushed);
+        ratio(round, "extract / cp -r", extract, cp);
+        if (!peer) continue;
+        // The same image and tree through extract-xiso: -x into a folder, -c from the tree.
+        stdfs::create_directories(extracted);
+        const Measured peerExtract = step({"extract-xiso", "-q", "-x", image, "-d", extracted});
+        removeTree(extracted);
+        const std::string peerImage = dir + "/peer.iso";
+        const Measured peerBuild = step({"extract-xiso", "-q", "-c", tree, peerImage});
+        stdfs::remove(peerImage);
+        std::printf("  round %d: extract-xiso -x %.2f s, extract-xiso -c %.2f s\n", round, peerExtract.seconds,
+                    peerBuild.seconds);
+        keep(round, "extract-xiso -x", peerExtract);
+        keep(round, "extract-xiso -c", peerBuild);
+        ratio(round, "extract / extract-xiso -x", extract, peerExtract);
+        ratio(round, "build / extract-xiso -c", build, peerBuild);
     }
     removeTree(tree);
 
@@ -146,7 +167,7 @@ void runRounds(const Options& o, const std::string& dir, Result& result) {
             std::printf("  round %d: extract %.2f s, extract from %s %.2f s\n", round, plain.seconds, kind.c_str(),
                         fromIt.seconds);
             keep(round, "extract from " + kind, fromIt);
-            ratio(round, kind + " extract / plain extract", fromIt.seconds / plain.seconds);
+            ratio(round, kind + " extract / plain extract", fromIt, plain);
         }
         stdfs::remove(container);
     }
@@ -155,7 +176,6 @@ void runRounds(const Options& o, const std::string& dir, Result& result) {
     const std::string fullDisc = dir + "/full-disc.iso", trimmed = dir + "/trimmed.iso";
     bench::makeFullDisc(image, fullDisc);
     stdfs::remove(image);
-    const bool peer = bench::onPath("extract-xiso");
     for (int round = 1; round <= o.rounds; ++round) {
         stdfs::remove(trimmed);
         const Measured convert = step({cli, "-q", "convert", "-o", trimmed, fullDisc});
@@ -166,7 +186,7 @@ void runRounds(const Options& o, const std::string& dir, Result& result) {
         const Measured rewrite = step({"extract-xiso", "-q", "-r", "-d", peerDir, fullDisc});
         removeTree(peerDir);
         keep(round, "extract-xiso -r", rewrite);
-        ratio(round, "convert full-disc / extract-xiso -r", convert.seconds / rewrite.seconds);
+        ratio(round, "convert full-disc / extract-xiso -r", convert, rewrite);
     }
     stdfs::remove(trimmed);
     stdfs::remove(fullDisc);
@@ -174,21 +194,23 @@ void runRounds(const Options& o, const std::string& dir, Result& result) {
 
 void print(const std::vector<Result>& results, const Options& o) {
     std::printf("\nmedians over rounds 2..%d; peak = largest resident memory of the step's process\n\n", o.rounds);
-    std::printf("| place | files | MiB | step | median s | peak MiB |\n|---|---|---|---|---|---|\n");
+    std::printf("| place | files | MiB | step | median s | median CPU s | peak MiB |\n|---|---|---|---|---|---|---|\n");
     for (const Result& r : results)
         for (const auto& [name, series] : r.steps)
-            std::printf("| %s | %llu | %llu | %s | %.2f | %.1f |\n", r.place.c_str(),
+            std::printf("| %s | %llu | %llu | %s | %.2f | %.2f | %.1f |\n", r.place.c_str(),
                         static_cast<unsigned long long>(r.size.files), static_cast<unsigned long long>(r.size.mib),
-                        name.c_str(), series.time(), series.peak());
-    std::printf("\n| place | files | MiB | ratio | median | rounds |\n|---|---|---|---|---|---|\n");
+                        name.c_str(), series.time(), series.cpuTime(), series.peak());
+    auto rounds = [](const std::vector<double>& values) {
+        std::string each;
+        for (double v : values) each += (each.empty() ? "" : " ") + std::to_string(v).substr(0, 4);
+        return each;
+    };
+    std::printf("\n| place | files | MiB | ratio | wall | CPU | wall, each round |\n|---|---|---|---|---|---|---|\n");
     for (const Result& r : results)
-        for (const auto& [name, values] : r.ratios) {
-            std::string each;
-            for (double v : values) each += (each.empty() ? "" : " ") + std::to_string(v).substr(0, 4);
-            std::printf("| %s | %llu | %llu | %s | %.2f | %s |\n", r.place.c_str(),
+        for (const auto& [name, values] : r.ratios)
+            std::printf("| %s | %llu | %llu | %s | %.2f | %.2f | %s |\n", r.place.c_str(),
                         static_cast<unsigned long long>(r.size.files), static_cast<unsigned long long>(r.size.mib),
-                        name.c_str(), median(values), each.c_str());
-        }
+                        name.c_str(), median(values), median(r.cpuRatios.at(name)), rounds(values).c_str());
     if (!bench::onPath("extract-xiso")) std::printf("\nextract-xiso is not on the PATH: no comparison with it\n");
 }
 
@@ -234,7 +256,7 @@ int main(int argc, char** argv) {
             for (const auto& [place, dir] : {std::pair{"tmpfs", options.tmpfs}, std::pair{"disk", options.disk}}) {
                 removeTree(dir);
                 stdfs::create_directories(dir);
-                results.push_back({place, size, {}, {}});
+                results.push_back({place, size, {}, {}, {}});
                 runRounds(options, dir, results.back());
                 removeTree(dir);
             }

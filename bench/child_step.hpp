@@ -22,6 +22,7 @@ namespace bench {
 
 struct Measured {
     double seconds = 0;
+    double cpuSeconds = 0; // user and system time: moves far less than wall time when the machine is busy
     double peakMiB = 0;
 };
 
@@ -47,6 +48,8 @@ inline Measured inChild(const std::string& what, const std::function<int()>& ste
     if (::wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
     Measured m;
     m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    m.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     m.peakMiB = double(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB on Linux
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(what + " failed");
     return m;

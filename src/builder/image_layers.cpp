@@ -2,7 +2,10 @@
 #include "builder/image_layers.hpp"
 
 #include "builder/entry_order.hpp"
+#include "host/fs.hpp"
 #include "image/image_error.hpp"
+
+#include <algorithm>
 
 namespace diskorra {
 namespace {
@@ -46,7 +49,7 @@ public:
         d.SubLayer = table_.LayerCount + 1;
         if (keep_) d.StartSector = e.record.StartSector;
         current().Files.push_back(std::move(d));
-        open(imageName_ + "/" + e.hostPath);
+        open(pathOf(e));
         if (keep_) {
             // A directory whose table the walk does not read keeps its sector and no table.
             current().TableSector = e.record.StartSector;
@@ -62,11 +65,19 @@ public:
     }
 
 private:
+    // How messages name an entry: below the image's path, as if it were a
+    // folder, with the host's one separator throughout.
+    std::string pathOf(const WalkEntry& e) const {
+        std::string inside = e.hostPath;
+        std::replace(inside.begin(), inside.end(), '/', fs::separator());
+        return fs::joinPath(imageName_, inside);
+    }
+
     tFILE entryOf(const WalkEntry& e) const {
         tFILE f;
         f.Name = e.hostName;
         f.ImageName = e.record.FileName;
-        f.Path = imageName_ + "/" + e.hostPath;
+        f.Path = pathOf(e);
         f.Attributes = e.record.FileAttribute;
         if (keep_) {
             // The record goes back to its place in its table, with its links.

@@ -28,19 +28,20 @@ void runHash(const CliContext& context, const HashOptions& options) {
     std::optional<DigestAlgorithm> algorithm = digestAlgorithmNamed(options.algorithm);
     if (!algorithm) throw CliError("Unknown digest: " + options.algorithm);
     const std::vector<std::string> images = expandImageArguments(options.images, options.recursive);
+    const bool batch = images.size() > 1 || namesFolder(options.images);
     forEachImage(context, images, [&](const std::string& image) {
         requireImageFile(image);
         WalkedImage opened(image, fileStreamOpener());
-        // Several images: each file under the directory extract gives its image
+        // Several images, or a folder's: each file under the directory extract gives its image
         // by default, so that one list checks every extracted tree.
-        std::string prefix = images.size() > 1 ? defaultExtractDir(image) + "/" : "";
+        std::string prefix = batch ? defaultExtractDir(image) + "/" : "";
         std::replace(prefix.begin(), prefix.end(), fs::separator(), '/'); // one separator, as in the image's paths
         ConsoleSink sink(context);
         hashImage(opened.walk(), *algorithm, sink, [&](const std::string& path, const std::string& hex) {
             context.out << checksumLine(hex, prefix + path) << '\n';
         });
         context.out.flush();
-    });
+    }, {}, batch);
 }
 
 } // namespace

@@ -143,10 +143,11 @@ std::string jsonText(const std::string& image, const ImageInfo& info) {
 void runInfo(const CliContext& context, const InfoOptions& options) {
     requireCompatibleSwitches(context);
     const std::vector<std::string> images = expandImageArguments(options.images, options.recursive);
-    // Several images: text blocks under each image's name, or one JSON array.
+    // Several images, or a folder's: text blocks under each image's name, or one JSON array.
+    const bool batch = images.size() > 1 || namesFolder(options.images);
     std::vector<std::string> objects;
     auto printArray = [&] {
-        if (images.size() == 1 || !options.json) return;
+        if (!batch || !options.json) return;
         context.out << "[";
         for (std::size_t i = 0; i < objects.size(); ++i) {
             std::string object = objects[i];
@@ -160,13 +161,13 @@ void runInfo(const CliContext& context, const InfoOptions& options) {
             requireImageFile(image);
             ConsoleSink sink(context);
             ImageInfo info = readImageInfo(image, sink);
-            if (options.json && images.size() == 1) context.out << jsonText(image, info) << std::flush;
+            if (options.json && !batch) context.out << jsonText(image, info) << std::flush;
             else if (options.json) objects.push_back(jsonText(image, info));
             else {
-                if (images.size() > 1) context.out << (&image == &images.front() ? "" : "\n") << printable(image) << ":\n";
+                if (batch) context.out << (&image == &images.front() ? "" : "\n") << printable(image) << ":\n";
                 printText(context, image, info);
             }
-        });
+        }, {}, batch);
     } catch (const FailuresReported&) {
         printArray();
         throw;

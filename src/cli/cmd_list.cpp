@@ -19,11 +19,12 @@ struct ListOptions {
 void runList(const CliContext& context, const ListOptions& options) {
     requireCompatibleSwitches(context);
     const std::vector<std::string> images = expandImageArguments(options.images, options.recursive);
+    const bool batch = images.size() > 1 || namesFolder(options.images);
     bool first = true;
     forEachImage(context, images, [&](const std::string& image) {
         requireImageFile(image);
-        // Several images: each listing under its image's name, as ls does with folders.
-        if (images.size() > 1) context.out << (first ? "" : "\n") << printable(image) << ":\n";
+        // Several images, or a folder's: each listing under its image's name, as ls does with folders.
+        if (batch) context.out << (first ? "" : "\n") << printable(image) << ":\n";
         first = false;
         // Ten columns hold any u32 size, so the paths line up.
         ConsoleSink sink(context);
@@ -35,7 +36,7 @@ void runList(const CliContext& context, const ListOptions& options) {
             },
             sink);
         context.out.flush();
-    });
+    }, {}, batch);
 }
 
 } // namespace

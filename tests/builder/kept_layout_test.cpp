@@ -178,7 +178,7 @@ TEST(ConvertKept, SourcesWhoseTablesOrFilesOverlapAreRefusedNamingBothBeforeAnyO
         {"a file inside another file", [](MadeImage& m) { pointAt(m, "readme.txt", sectorOf(m, "default.xbe") + 1); },
          {"default.xbe\"", "readme.txt\"", "overlap"}},
         {"a file on a table", [](MadeImage& m) { pointAt(m, "Audio/a", m.tables.at("media").start / kSector); },
-         {"the table of", "media\"", "Audio/a\"", "overlap"}},
+         {"the table of", "media\"", native("/Audio/a") + "\"", "overlap"}},
         {"a file on the volume descriptor", [](MadeImage& m) { pointAt(m, "readme.txt", 20); },
          {"readme.txt\"", "volume descriptor"}},
     };

@@ -155,6 +155,26 @@ TEST(ImageFolders, AFolderStandsForTheImagesInIt) {
     EXPECT_EQ(flat.code, 0) << flat.err;
     EXPECT_EQ(flat.out, fs::joinPath(dir / "games", "a.iso") + ": OK: 2 files, 1 directories, 3 bytes\n1 OK, 0 corrupt\n");
 
+    // The other reading verbs print it as they print several images.
+    const std::string named = fs::joinPath(dir / "games", "a.iso") + ":\n";
+    const std::string underItsDir = "  " + stdfs::path(dir / "games/a").generic_string() + "/default.xbe\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string starts, holds;
+    } batches[] = {
+        {{"list", dir / "games"}, named, "default.xbe\n"},
+        {{"info", dir / "games"}, named, "default.xbe"},
+        {{"info", "--json", dir / "games"}, "[\n{", "}\n]\n"},
+        {{"hash", dir / "games"}, "", underItsDir},
+    };
+    for (const auto& batch : batches) {
+        SCOPED_TRACE(batch.args.front() + " " + batch.args[1]);
+        CliResult r = runCliWith(batch.args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(r.out.starts_with(batch.starts)) << r.out;
+        EXPECT_NE(r.out.find(batch.holds), std::string::npos) << r.out;
+    }
+
     CliResult deep = runCliWith({"verify", "-r", dir / "games"});
     EXPECT_EQ(deep.code, 0) << deep.err;
     EXPECT_TRUE(deep.out.ends_with("2 OK, 0 corrupt\n")) << deep.out;
