@@ -185,6 +185,8 @@ void runRounds(const Options& o, const std::string& dir, Result& result) {
         stdfs::create_directories(peerDir);
         const Measured rewrite = step({"extract-xiso", "-q", "-r", "-d", peerDir, fullDisc});
         removeTree(peerDir);
+        // extract-xiso keeps the image it rewrote as NAME.old.
+        if (stdfs::exists(fullDisc + ".old")) stdfs::rename(fullDisc + ".old", fullDisc);
         keep(round, "extract-xiso -r", rewrite);
         ratio(round, "convert full-disc / extract-xiso -r", convert, rewrite);
     }
