@@ -2,7 +2,6 @@
 #include "builder/output_names.hpp"
 
 #include "host/fs.hpp"
-#include "host/utf8_path.hpp"
 #include "image/image_error.hpp"
 #include "image/part_names.hpp"
 
@@ -26,7 +25,7 @@ std::string lowerAscii(std::string text) {
 } // namespace
 
 std::optional<ContainerKind> kindOfExtension(const std::string& path) {
-    const std::string ext = lowerAscii(fs::fromPath(fs::toPath(fs::baseName(path)).extension()));
+    const std::string ext = lowerAscii(fs::extension(path));
     for (ContainerKind kind : {ContainerKind::Plain, ContainerKind::Cci, ContainerKind::Cso})
         if (ext == extensionOf(kind)) return kind;
     return std::nullopt;

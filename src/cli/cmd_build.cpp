@@ -34,7 +34,7 @@ std::string imagePath(const CliContext& context, const BuildArgs& args, const Ou
         const std::string stem = fs::stripExtension(fs::baseName(beside));
         const std::string name = gameNames(context, args.output.name, {titleOfFolder(args.dir)}, {stem}, format).front();
         const std::string out = gameOutput(fs::parentPath(beside), name, format);
-        if (sameFile(fs::parentPath(out), args.dir))
+        if (fs::sameFile(fs::parentPath(out), args.dir))
             throw CliError("Cannot put the game's folder " + name + " beside " + args.dir +
                            ": it is the content root itself; give another name with --name, or IMAGE");
         return out;

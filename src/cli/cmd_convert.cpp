@@ -93,12 +93,12 @@ std::vector<Planned> planOutputs(const CliContext& context, const std::vector<st
     for (std::size_t i = 0; i < plan.size(); ++i) {
         for (const std::string& name : plan[i].names) {
             for (const auto& [file, image] : inputs)
-                if (sameFile(name, file))
+                if (fs::sameFile(name, file))
                     throw CliError("Cannot convert " + plan[i].image + " to " + name + ": it is an input" +
                                    (file == plan[i].image ? "" : " (" + file + ")") + "; choose another output");
             for (std::size_t j = 0; j < i; ++j)
                 for (const std::string& other : plan[j].names)
-                    if (sameFile(name, other))
+                    if (fs::sameFile(name, other))
                         throw CliError("Cannot convert both " + plan[j].image + " and " + plan[i].image + " to " +
                                        plan[i].out + "; give each its own output");
         }

@@ -8,12 +8,10 @@
 #include "host/digest.hpp"
 #include "host/file_stream.hpp"
 #include "host/fs.hpp"
+#include "host/set_files.hpp"
 #include "image/fatx_names.hpp"
 #include "image/image_error.hpp"
 #include "image/xbe_certificate.hpp"
-#include "host/utf8_path.hpp"
-
-#include <filesystem>
 
 namespace diskorra::cli {
 
@@ -103,9 +101,8 @@ void readBack(const std::string& output, const std::vector<std::string>& written
     if (problems.empty()) return;
     std::string removed;
     for (const std::string& path : written) {
-        std::error_code error;
-        std::filesystem::remove(fs::toPath(path), error);
-        if (error) removed += "; " + path + " could not be removed: " + error.message();
+        if (const std::string why = host::removeFile(path); !why.empty())
+            removed += "; " + path + " could not be removed: " + why;
     }
     throw CliError("Wrote " + output + " but read back, it breaks the loaders' rules: " + problems.front() +
                    (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "") +

@@ -1,8 +1,8 @@
 // Progress line, trace lines and notices of the command-line tool.
 #include "cli/console_sink.hpp"
 
-#include "cli/interrupt.hpp"
 #include "cli/sizes.hpp"
+#include "host/interrupt.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -67,7 +67,7 @@ ConsoleSink::ConsoleSink(std::ostream& err, bool showProgress, bool showTrace, i
 ConsoleSink::ConsoleSink(const CliContext& context)
     : ConsoleSink(context.err, context.terminal.isTerminal && !context.quiet, context.debug && !context.quiet,
                   context.terminal.columns, context.clock,
-                  context.cancelRequested ? context.cancelRequested : std::function<bool()>(interruptRequested)) {}
+                  context.cancelRequested ? context.cancelRequested : std::function<bool()>(host::interruptRequested)) {}
 
 ConsoleSink::~ConsoleSink() { finish(); }
 

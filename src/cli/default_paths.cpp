@@ -3,10 +3,8 @@
 
 #include "cli/cli_context.hpp"
 #include "host/fs.hpp"
-#include "host/utf8_path.hpp"
 #include "image/part_names.hpp"
 
-#include <filesystem>
 #include <optional>
 
 namespace diskorra::cli {
@@ -22,9 +20,6 @@ std::string beside(const std::string& path, const std::string& name) {
     while (start > 0 && !fs::isSeparator(path[start - 1])) --start;
     return path.substr(0, start) + name;
 }
-
-// baseName gives a root back whole ("/", "//"; on Windows "C:\\" or "C:"): it has no name to give an image.
-bool isRootName(const std::string& name) { return fs::toPath(name).relative_path().empty(); }
 
 // The path the image is read as: a part of a split set is read as the whole
 // set, named NAME.EXT (part 1 always, a later part when part 1 is beside it).
@@ -50,10 +45,11 @@ std::string defaultImagePath(const std::string& contentRoot) {
     std::string name = fs::baseName(root);
     if (name == "." || name == "..") {
         // "dir/." or "..": the name is that of the directory the path resolves to.
-        root = fs::fromPath(std::filesystem::absolute(fs::toPath(root)).lexically_normal());
+        root = fs::normalAbsolutePath(root);
         name = fs::baseName(root);
     }
-    if (isRootName(name) || name == "." || name == "..")
+    // baseName gives a root back whole: it has no name to give an image.
+    if (fs::isRoot(name) || name == "." || name == "..")
         throw CliError("Cannot name an image after the directory " + contentRoot + "; give IMAGE");
     return beside(root, name + ".iso");
 }

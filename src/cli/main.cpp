@@ -1,13 +1,13 @@
 // Entry of diskorra-cli.
 #include "cli/cli_app.hpp"
-#include "cli/interrupt.hpp"
 #include "host/console.hpp"
+#include "host/interrupt.hpp"
 
 #include <iostream>
 #include <vector>
 
 int main(int argc, char** argv) {
-    diskorra::cli::installInterruptHandlers();
+    diskorra::host::installInterruptHandlers();
     const std::vector<std::string> args = diskorra::host::utf8Arguments(argc, argv);
     std::vector<const char*> pointers;
     for (const std::string& arg : args) pointers.push_back(arg.c_str());

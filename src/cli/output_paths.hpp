@@ -17,9 +17,4 @@ void addForceOption(CLI::App& verb, bool& force);
 // replace it").
 void refuseExistingOutput(const std::string& path, bool force);
 
-// Whether a and b name one file: the same path once made absolute and
-// normalised, (for files that exist) the same file through links, or names
-// equal but for case in one directory whose file system ignores case.
-bool sameFile(const std::string& a, const std::string& b);
-
 } // namespace diskorra::cli

@@ -17,7 +17,7 @@ namespace diskorra {
 std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode);
 
 // Copies up to n bytes from position of from's file to to's position; on
-// POSIX inside the kernel (copy_file_range: no trip through user memory, and
+// Linux inside the kernel (copy_file_range: no trip through user memory, and
 // shared blocks on file systems that can share them), passing over the holes
 // of from's file without writing them (so a copy that ends in a hole leaves
 // to's file shorter than to's position: the caller sets its length), on

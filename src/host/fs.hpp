@@ -76,6 +76,14 @@ bool onReadOnlyFileSystem(const std::string& path);
 std::string currentDirectory();
 bool setCurrentDirectory(const std::string& path);
 std::string absolutePath(const std::string& path);
+// path made absolute, with "." and ".." resolved by name alone (links are not followed).
+std::string normalAbsolutePath(const std::string& path);
+
+// Whether a and b name one file: the same path once made absolute, with links
+// followed where they exist, and normalised; (for files that exist) the same
+// file through links; or names equal but for case in one directory whose file
+// system ignores case (probed once per directory in a run).
+bool sameFile(const std::string& a, const std::string& b);
 
 // Roots the user can pick from: on POSIX the mount points, "/" first; on Windows the drive letters.
 std::vector<std::string> mountPoints();
@@ -109,6 +117,10 @@ std::string baseName(const std::string& path);
 std::string parentPath(const std::string& path);
 // name without its last ".ext" (a leading dot does not start an extension).
 std::string stripExtension(const std::string& name);
+// The last ".ext" of path's last component, as stripExtension sees it; "" when it has none.
+std::string extension(const std::string& path);
+// Whether path is nothing but a root ("/", "//"; on Windows "C:\\" or "C:"), or empty: no name of its own.
+bool isRoot(const std::string& path);
 
 // Creates the directory path and whichever of its parents are missing; returns
 // the directories it created, deepest first (none when path is a directory

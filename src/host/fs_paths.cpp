@@ -2,7 +2,11 @@
 // knows each host's separators and roots (drive letters, UNC shares).
 #include "host/fs.hpp"
 #include "host/utf8_path.hpp"
+#include "image/cp1252.hpp"
 #include "image/image_error.hpp"
+
+#include <map>
+#include <utility>
 
 namespace diskorra::fs {
 namespace {
@@ -86,9 +90,55 @@ void FoldedNames::refuse(const std::string& name, const std::string& dir) {
                          ": they are the same file here");
 }
 
+// Host names are UTF-8 everywhere, so one codec serves every host.
+std::string hostNameFromImage(std::string_view imageName) { return cp1252ToUtf8(imageName); }
+
+std::optional<std::string> imageNameFromHost(std::string_view hostName) { return utf8ToCp1252(hostName); }
+
 std::string stripExtension(const std::string& name) {
     std::size_t dot = name.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::string extension(const std::string& path) {
+    const std::string name = baseName(path);
+    return name.substr(stripExtension(name).size());
+}
+
+bool isRoot(const std::string& path) { return toPath(path).relative_path().empty(); }
+
+std::string normalAbsolutePath(const std::string& path) {
+    std::error_code error;
+    const stdfs::path absolute = stdfs::absolute(toPath(path), error);
+    return error ? path : fromPath(absolute.lexically_normal());
+}
+
+namespace {
+
+// Whether the directory folds case, probed once per directory in a run.
+bool foldsCase(const std::string& dir, const FileId& id) {
+    static std::map<std::pair<std::uint64_t, std::uint64_t>, bool> probed;
+    const auto key = std::make_pair(id.device, id.inode);
+    if (auto found = probed.find(key); found != probed.end()) return found->second;
+    return probed[key] = directoryFoldsCase(dir);
+}
+
+} // namespace
+
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code errorA, errorB;
+    const auto pathA = stdfs::weakly_canonical(toPath(a), errorA);
+    const auto pathB = stdfs::weakly_canonical(toPath(b), errorB);
+    if (!errorA && !errorB && pathA == pathB) return true;
+    const auto idA = fileId(a), idB = fileId(b);
+    if (idA && idB && *idA == *idB) return true;
+    // Names equal but for case in one directory are one file where its file
+    // system ignores case (probed there; some such file systems give each
+    // spelling an inode number of its own).
+    if (foldedName(baseName(a)) != foldedName(baseName(b))) return false;
+    const std::string dir = parentPath(a);
+    const auto dirA = fileId(dir), dirB = fileId(parentPath(b));
+    return dirA && dirB && *dirA == *dirB && foldsCase(dir, *dirA);
 }
 
 } // namespace diskorra::fs

@@ -1,9 +1,7 @@
 // POSIX implementation of the file-system platform layer.
 #include "host/fs.hpp"
 
-#include "image/cp1252.hpp"
 #include "image/format.hpp"
-#include "host/mount_table.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -76,10 +72,6 @@ std::optional<FileId> fileId(const std::string& path) {
     return FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
 }
 
-std::string hostNameFromImage(std::string_view imageName) { return cp1252ToUtf8(imageName); }
-
-std::optional<std::string> imageNameFromHost(std::string_view hostName) { return utf8ToCp1252(hostName); }
-
 bool hostReservesName(const std::string&) { return false; }
 
 std::optional<std::int64_t> freeSpace(const std::string& path) {
@@ -106,16 +98,6 @@ std::string absolutePath(const std::string& path) {
     if (!path.empty() && path.front() == '/') return path;
     std::string cwd = currentDirectory();
     return path.empty() ? cwd : (cwd == "/" ? cwd + path : cwd + "/" + path);
-}
-
-std::vector<std::string> mountPoints() {
-    std::ifstream file("/proc/self/mounts");
-    const std::string table{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    std::vector<std::string> points = mountPointsInTable(table);
-    // A mount point the user cannot reach (hidden under another mount, no permission) is no drive.
-    points.erase(std::remove_if(points.begin() + 1, points.end(), [](const std::string& p) { return !directoryExists(p); }),
-                 points.end());
-    return points;
 }
 
 } // namespace diskorra::fs

@@ -1,5 +1,5 @@
 // Windows implementation of the file-system platform layer: wide API calls
-// over the layer's UTF-8 paths; image names go through code page 1252.
+// over the layer's UTF-8 paths.
 #include "host/fs.hpp"
 
 #include "host/text_windows.hpp"
@@ -11,8 +11,6 @@
 
 namespace diskorra::fs {
 namespace {
-
-constexpr UINT kImageCodePage = 1252;
 
 // Opens a file or directory for its metadata only; a reparse point is followed to its target.
 win::Handle openForQuery(const std::wstring& path) {
@@ -104,30 +102,6 @@ std::optional<std::vector<DirEntry>> listDirectory(const std::string& path, std:
 }
 
 std::optional<FileId> fileId(const std::string& path) { return idOf(win::apiPath(path)); }
-
-std::string hostNameFromImage(std::string_view imageName) {
-    if (imageName.empty()) return {};
-    const int n = ::MultiByteToWideChar(kImageCodePage, 0, imageName.data(), int(imageName.size()), nullptr, 0);
-    std::wstring wide(std::size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0) ::MultiByteToWideChar(kImageCodePage, 0, imageName.data(), int(imageName.size()), wide.data(), n);
-    return win::utf8FromWide(wide);
-}
-
-std::optional<std::string> imageNameFromHost(std::string_view hostName) {
-    const auto wide = win::wideFromUtf8(hostName);
-    if (!wide) return std::nullopt;
-    if (wide->empty()) return std::string();
-    // No best-fit substitutes: a character without its own Windows-1252 byte refuses the name.
-    BOOL substituted = FALSE;
-    const int n = ::WideCharToMultiByte(kImageCodePage, WC_NO_BEST_FIT_CHARS, wide->data(), int(wide->size()), nullptr,
-                                        0, nullptr, &substituted);
-    if (n <= 0 || substituted) return std::nullopt;
-    std::string bytes(std::size_t(n), '\0');
-    ::WideCharToMultiByte(kImageCodePage, WC_NO_BEST_FIT_CHARS, wide->data(), int(wide->size()), bytes.data(), n,
-                          nullptr, &substituted);
-    if (substituted) return std::nullopt;
-    return bytes;
-}
 
 bool hostReservesName(const std::string& name) {
     if (name.empty()) return false;

@@ -54,6 +54,11 @@ private:
     mutable DataMap dataMap_;
 };
 
+// Renames from to to, both in the directory dir, unless something is at to:
+// 0, or the errno of the failure (EEXIST when something is there; EINVAL,
+// ENOSYS or ENOTSUP where the file system cannot rename so).
+int renameNoReplace(int dir, const char* from, const char* to);
+
 // A stream over the open regular file fd, which it takes; path is for messages.
 std::unique_ptr<Stream> fileStream(std::string path, int fd);
 

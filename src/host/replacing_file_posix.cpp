@@ -115,8 +115,8 @@ private:
     int moveIntoPlace() {
         if (options_.replace)
             return ::renameat(dir_.get(), tempName_.c_str(), dir_.get(), name_.c_str()) == 0 ? 0 : errno;
-        if (::renameat2(dir_.get(), tempName_.c_str(), dir_.get(), name_.c_str(), RENAME_NOREPLACE) == 0) return 0;
-        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+        const int failure = renameNoReplace(dir_.get(), tempName_.c_str(), name_.c_str());
+        if (failure != EINVAL && failure != ENOSYS && failure != ENOTSUP) return failure;
         // A file system without RENAME_NOREPLACE: a new link fails where a file is.
         if (::linkat(dir_.get(), tempName_.c_str(), dir_.get(), name_.c_str(), 0) == 0) {
             ::unlinkat(dir_.get(), tempName_.c_str(), 0);

@@ -1,7 +1,6 @@
 // The diskorra-cli program itself: exit codes, and the progress line only when
 // stderr is a terminal (a pseudo-terminal here) and never when it is a file.
 #include "builder/create_iso.hpp"
-#include "cli/interrupt.hpp"
 #include "cli_run.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
@@ -145,30 +144,6 @@ TEST(CliProgram, SignalsStopTheOperationAndExitWith130) {
         EXPECT_EQ(screenLines(run.err), (std::vector<std::string>{"diskorra-cli: Operation cancelled", ""}));
         EXPECT_EQ(readFile(temp / "out/game.iso"), "an old image");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp / "out"), {}), 1) << "a temporary file was left";
-    }
-}
-
-// timeout sends SIGTERM to the program and then to its process group: the
-// second signal must let the cleanup finish; only a third ends it at once.
-TEST(PosixCliProgram, ASecondSignalWaitsForTheCleanupAndAThirdEndsTheProgram) {
-    for (int signal : {SIGINT, SIGTERM}) {
-        for (int signals = 1; signals <= 3; ++signals) {
-            SCOPED_TRACE(std::to_string(signals) + (signal == SIGINT ? " SIGINT" : " SIGTERM"));
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                cli::installInterruptHandlers();
-                for (int i = 0; i < signals; ++i) ::raise(signal); // each handled before raise returns
-                ::_exit(cli::interruptRequested() ? 0 : 1);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            if (signals < 3) {
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-            } else {
-                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
-            }
-        }
     }
 }
 

@@ -1,10 +1,10 @@
 // The interrupt flag on POSIX: a lock-free atomic set from the signal handler.
-#include "cli/interrupt.hpp"
+#include "host/interrupt.hpp"
 
 #include <atomic>
 #include <csignal>
 
-namespace diskorra::cli {
+namespace diskorra::host {
 namespace {
 
 std::atomic<bool> requested{false};
@@ -43,4 +43,4 @@ void installInterruptHandlers() {
 
 bool interruptRequested() { return requested.load(); }
 
-} // namespace diskorra::cli
+} // namespace diskorra::host

@@ -2,7 +2,7 @@
 // polls between its blocks of work.
 #pragma once
 
-namespace diskorra::cli {
+namespace diskorra::host {
 
 // Signals it takes before the next one ends the program at once.
 inline constexpr int kSignalsToEndAtOnce = 3;
@@ -19,4 +19,4 @@ void installInterruptHandlers();
 // Whether a signal asked the running operation to stop.
 bool interruptRequested();
 
-} // namespace diskorra::cli
+} // namespace diskorra::host

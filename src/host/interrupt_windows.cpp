@@ -1,12 +1,12 @@
 // The interrupt flag on Windows: set from the console's control handler, which
 // the system calls on a thread of its own.
-#include "cli/interrupt.hpp"
+#include "host/interrupt.hpp"
 
 #include <windows.h>
 
 #include <atomic>
 
-namespace diskorra::cli {
+namespace diskorra::host {
 namespace {
 
 std::atomic<bool> requested{false};
@@ -42,4 +42,4 @@ void installInterruptHandlers() {
 
 bool interruptRequested() { return requested.load(); }
 
-} // namespace diskorra::cli
+} // namespace diskorra::host
