@@ -16,33 +16,12 @@ PartName partsOf(const std::string& output) {
     return *parsePartName(firstSplitPart(output));
 }
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return text;
-}
-
 } // namespace
-
-std::optional<ContainerKind> kindOfExtension(const std::string& path) {
-    const std::string ext = lowerAscii(fs::extension(path));
-    for (ContainerKind kind : {ContainerKind::Plain, ContainerKind::Cci, ContainerKind::Cso})
-        if (ext == extensionOf(kind)) return kind;
-    return std::nullopt;
-}
-
-std::string extensionOf(ContainerKind kind) {
-    return kind == ContainerKind::Cci ? ".cci" : kind == ContainerKind::Cso ? ".cso" : ".iso";
-}
 
 void requireSplitName(const std::string& output) {
     if (firstSplitPart(output).empty())
         throw ImageError("Cannot split into " + output + ": the parts are numbered before the extension (" + output +
                          ".iso gives " + output + ".1.iso, ...), so the output needs one to be read back as a set");
-}
-
-bool numberedParts(const OutputFormat& format, int parts) {
-    return format.kind == ContainerKind::Plain ? parts > 1 : format.split;
 }
 
 std::string outputPartPath(const std::string& output, bool numbered, int part) {
@@ -62,7 +41,8 @@ std::vector<std::string> possibleOutputFiles(const std::string& output, const Ou
         files = outputPartPaths(output, format, 2);
         for (std::string& beyond : partsBeyond(output, format, 2)) files.push_back(std::move(beyond));
     }
-    if (format.kind == ContainerKind::Plain || !format.split) files.push_back(output);
+    // A kind split in byte ranges keeps output's own name when it fits in one part.
+    if (recordOf(format.kind).splits == SplitStyle::Parts || !format.split) files.push_back(output);
     return files;
 }
 

@@ -1,9 +1,10 @@
-// The names of an image output: the kind its extension asks for, and the
-// files it is written to, itself or the parts NAME.1.EXT, NAME.2.EXT, ... of a
-// split set (the one rule of image/part_names.hpp).
+// The names of an image output: the files it is written to, itself or the
+// parts NAME.1.EXT, NAME.2.EXT, ... of a split set (the one rule of
+// image/part_names.hpp). The kind its extension asks for, and whether its
+// parts are numbered, are the kinds' records' (image/container_kinds.hpp).
 #pragma once
 
-#include "image/image_writer.hpp"
+#include "image/container_kinds.hpp"
 
 #include <optional>
 #include <string>
@@ -11,20 +12,9 @@
 
 namespace diskorra {
 
-// The kind an output's extension names (.iso, .cci or .cso, in any case);
-// nullopt for any other extension or none.
-std::optional<ContainerKind> kindOfExtension(const std::string& path);
-
-// ".iso", ".cci" or ".cso".
-std::string extensionOf(ContainerKind kind);
-
 // Throws ImageError for a split output whose name has no extension: the part
 // numbers go before it, and NAME.1, NAME.2 would not read back as a set.
 void requireSplitName(const std::string& output);
-
-// Whether an output of parts parts goes to numbered parts: a plain image when
-// it needs more than one, a split container always.
-bool numberedParts(const OutputFormat& format, int parts);
 
 // The file part number part goes to: output itself unless numbered.
 std::string outputPartPath(const std::string& output, bool numbered, int part);

@@ -59,8 +59,7 @@ std::vector<std::string> writeImage(const ImageContent& content, const std::stri
     repairSet(output, open);
 
     const OutputFormat& target = options.format;
-    const int plannedParts = target.kind == ContainerKind::Plain ? plainPartCount(target, plan.imageSize) : 1;
-    const bool numbered = numberedParts(target, plannedParts);
+    const bool numbered = numberedParts(target, plannedParts(target, plan.imageSize));
     const OpenMode mode = options.replace ? OpenMode::Replace : OpenMode::New;
     std::unique_ptr<Stream> first;
     auto writer = makeImageWriter(target, plan.imageSize, output, [&](int part) {

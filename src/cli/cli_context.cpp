@@ -54,8 +54,7 @@ void requireCompatibleSwitches(const CliContext& context) {
 
 void requireImageFile(const std::string& imagePath) {
     // NAME.iso may name a split set kept only as NAME.1.iso, NAME.2.iso, ...
-    const std::string firstPart = firstSplitPart(imagePath);
-    if (fs::fileExists(imagePath) || (!firstPart.empty() && fs::fileExists(firstPart))) return;
+    if (imageFilesPresent(imagePath, fs::fileExists)) return;
     // Something that is there but no file is said as what it is, not as missing.
     if (const std::string kind = fs::nonFileKind(imagePath); !kind.empty())
         throw CliError("Cannot open file " + imagePath + ": it is " + kind + ", not a file");

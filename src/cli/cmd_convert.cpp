@@ -41,11 +41,7 @@ std::string defaultOutput(const std::string& image, ContainerKind kind, const st
 // The files the image at path is read from: every part of the split set it
 // names (any part, or NAME.EXT when only the parts exist), else path itself.
 std::vector<std::string> inputFiles(const std::string& path) {
-    std::optional<PartName> set = parsePartName(path);
-    if (!set && !fs::entryExists(path)) set = parsePartName(firstSplitPart(path));
-    if (!set) return {path};
-    std::vector<std::string> files;
-    for (int k = 1; fs::entryExists(set->path(k)); ++k) files.push_back(set->path(k));
+    std::vector<std::string> files = findSplitSet(path, fs::entryExists).parts;
     if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
     return files;
 }

@@ -91,9 +91,7 @@ void extractOne(const CliContext& context, const ExtractArgs& args, const std::s
 bool endsWithDirectory(const std::vector<std::string>& paths) {
     if (paths.size() < 2 || fs::directoryExists(paths.back())) return paths.size() >= 2;
     const std::string& last = paths.back();
-    const std::string firstPart = firstSplitPart(last);
-    const bool exists = fs::fileExists(last) || (!firstPart.empty() && fs::fileExists(firstPart));
-    return !exists || !holdsImage(last);
+    return !imageFilesPresent(last, fs::fileExists) || !holdsImage(last);
 }
 
 void runExtract(const CliContext& context, const ExtractArgs& args) {

@@ -7,6 +7,7 @@
 #include "cli/json_writer.hpp"
 #include "cli/target_report.hpp"
 #include "extract/image_reader.hpp"
+#include "image/container_kinds.hpp"
 #include "image/file_time.hpp"
 
 #include <cstdio>
@@ -27,16 +28,6 @@ std::string hex32(std::uint32_t value) {
     char text[11];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
     return text;
-}
-
-const char* containerName(ContainerKind kind) {
-    switch (kind) {
-    case ContainerKind::Plain: return "plain";
-    case ContainerKind::Split: return "split";
-    case ContainerKind::Cci: return "cci";
-    case ContainerKind::Cso: return "cso";
-    }
-    return "plain";
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -81,7 +72,7 @@ void printText(const CliContext& context, const std::string& image, const ImageI
                 << "Root table size:   " << info.rootSize << '\n'
                 << "Created:           " << file_time::toIso8601(info.fileTime) << '\n'
                 << "Image size:        " << info.imageSize << '\n'
-                << "Container:         " << containerName(info.container.kind) << '\n'
+                << "Container:         " << containerName(info.container) << '\n'
                 << "Parts:             " << info.container.parts << '\n'
                 << "Stored size:       " << info.container.storedSize << '\n';
     if (!info.title && info.xexTitle) {
@@ -111,7 +102,7 @@ std::string jsonText(const std::string& image, const ImageInfo& info) {
         .key("file_time").value(std::uint64_t(info.fileTime))
         .key("image_size").value(std::int64_t(info.imageSize))
         .key("container").beginObject()
-            .key("kind").value(containerName(info.container.kind))
+            .key("kind").value(containerName(info.container))
             .key("parts").value(std::int64_t(info.container.parts))
             .key("stored_size").value(std::int64_t(info.container.storedSize))
             .endObject()

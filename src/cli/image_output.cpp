@@ -14,9 +14,10 @@ namespace diskorra::cli {
 
 void addImageOutputOptions(CLI::App& verb, ImageOutputArgs& args, const std::string& output, const std::string& action,
                            bool keepLayout) {
+    std::vector<std::pair<std::string, ContainerKind>> kinds;
+    for (const ContainerRecord& record : containerKinds()) kinds.emplace_back(record.extension, record.kind);
     takeOneOf(*verb.add_option("--to", args.to, "Output kind (default: from " + output + "'s extension, else iso)"),
-              std::vector<std::pair<std::string, ContainerKind>>{
-                  {"iso", ContainerKind::Plain}, {"cci", ContainerKind::Cci}, {"cso", ContainerKind::Cso}});
+              kinds);
     verb.add_flag("--split", args.split,
                   "Write parts FAT32 can hold: NAME.1.EXT, NAME.2.EXT, ... (a plain image that fits keeps its name)");
     addLayoutOption(verb, args.layout, keepLayout);

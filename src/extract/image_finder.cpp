@@ -2,6 +2,7 @@
 
 #include "host/file_stream.hpp"
 #include "host/fs.hpp"
+#include "image/container_kinds.hpp"
 #include "image/image_error.hpp"
 #include "image/open_image.hpp"
 #include "image/part_names.hpp"
@@ -13,14 +14,7 @@ namespace diskorra {
 namespace {
 
 // Whether name says it is an image (.iso, .cci, .cso in any case), split parts included.
-bool namedAsImage(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return false;
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return ext == "iso" || ext == "cci" || ext == "cso";
-}
+bool namedAsImage(const std::string& name) { return kindOfExtension(name).has_value(); }
 
 // Whether the file at path can be opened to be read: one that cannot (no
 // rights, not a regular file, held by a writer) is reported by the verb that

@@ -2,6 +2,7 @@
 
 #include "host/file_stream.hpp"
 #include "host/fs.hpp"
+#include "image/container_kinds.hpp"
 #include "image/fatx_names.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
@@ -12,13 +13,6 @@
 #include <optional>
 
 namespace diskorra {
-namespace {
-
-// The CSO parts after the first are padded to a multiple of this by
-// stellar's own splitter, and so by ours (MakeMHz/stellar-cso, ciso.py).
-constexpr std::int64_t kCsoPartMultiple = 0x400;
-
-} // namespace
 
 std::vector<std::string> partPathsOf(const std::string& path, int parts) {
     if (parts == 1 && fs::entryExists(path)) return {path};
@@ -57,8 +51,7 @@ std::vector<std::string> readBackProblems(const std::vector<std::string>& parts,
         if (info.parts != int(parts.size()))
             problems.push_back("it opens as " + std::to_string(info.parts) + " parts, not the " +
                                std::to_string(parts.size()) + " written");
-        const ContainerKind read = info.kind == ContainerKind::Split ? ContainerKind::Plain : info.kind;
-        if (read != kind) problems.push_back("it reads back as another kind of image");
+        if (info.kind != kind) problems.push_back("it reads back as another kind of image");
         if (imageSize >= 0 && source->size() != imageSize)
             problems.push_back("it holds " + std::to_string(source->size()) + " bytes of image, not " +
                                std::to_string(imageSize));
@@ -66,15 +59,18 @@ std::vector<std::string> readBackProblems(const std::vector<std::string>& parts,
         problems.push_back(e.what() + (e.reason().empty() ? "" : ": " + e.reason()));
         return problems;
     }
+    const ContainerRecord& record = recordOf(kind);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::int64_t size = openFileStream(parts[i], OpenMode::Read)->size();
         const std::string name = fs::baseName(parts[i]);
         if (split && size > kMaxPartBytes)
             problems.push_back(name + " is " + std::to_string(size) + " bytes, more than the " +
                                std::to_string(kMaxPartBytes) + " a part may have");
-        if (kind == ContainerKind::Cso && split && size % kCsoPartMultiple != 0)
-            problems.push_back(name + " is not padded to a multiple of 1024 bytes");
-        if (kind == ContainerKind::Plain && size % format::kSectorSize != 0)
+        if (split && size % record.partMultiple != 0)
+            problems.push_back(name + " is not padded to a multiple of " + std::to_string(record.partMultiple) +
+                               " bytes");
+        // Parts of plain bytes end on whole sectors, as the image does.
+        if (record.splits == SplitStyle::Parts && size % format::kSectorSize != 0)
             problems.push_back(name + " does not hold a whole number of sectors");
     }
     return problems;

@@ -3,6 +3,7 @@
 #include "extract/part_rules.hpp"
 #include "host/file_stream.hpp"
 #include "host/fs.hpp"
+#include "image/container_kinds.hpp"
 #include "image/fatx_names.hpp"
 #include "image/image_error.hpp"
 #include "image/image_writer.hpp"
@@ -12,14 +13,6 @@
 namespace diskorra {
 namespace {
 
-ContainerKind storedKind(const ImageInfo& info) {
-    return info.container.kind == ContainerKind::Split ? ContainerKind::Plain : info.container.kind;
-}
-
-std::string kindWords(ContainerKind kind) {
-    return kind == ContainerKind::Cci ? "a CCI" : kind == ContainerKind::Cso ? "a CSO" : "a plain image";
-}
-
 std::string quoted(const std::string& path) {
     return path.find_first_of(" '\"()&;$`") == std::string::npos ? path : "\"" + path + "\"";
 }
@@ -28,14 +21,13 @@ std::string quoted(const std::string& path) {
 
 std::string imageKindText(const ImageInfo& info) {
     const int parts = info.container.parts;
-    const std::string inParts = parts > 1 ? " in " + std::to_string(parts) + " parts" : "";
-    switch (info.container.kind) {
-    case ContainerKind::Cci: return "CCI" + inParts;
-    case ContainerKind::Cso: return "CSO" + inParts;
-    case ContainerKind::Split: return (info.partitionOffset > 0 ? "full-disc dump, split set of " : "split set of ") + std::to_string(parts) + " parts";
-    case ContainerKind::Plain: break;
-    }
-    return info.partitionOffset > 0 ? "full-disc dump" : "plain image";
+    const ContainerRecord& record = recordOf(info.container.kind);
+    if (record.splits != SplitStyle::Parts)
+        return record.label + (parts > 1 ? " in " + std::to_string(parts) + " parts" : "");
+    // Plain bytes in parts, which may be a whole disc's.
+    const std::string disc = info.partitionOffset > 0 ? "full-disc dump" : "";
+    if (parts > 1) return (disc.empty() ? "" : disc + ", ") + "split set of " + std::to_string(parts) + " parts";
+    return disc.empty() ? record.label : disc;
 }
 
 std::string layoutText(const ImageInfo& info) {
@@ -53,14 +45,14 @@ std::vector<TargetFit> targetFits(const std::string& path, const ImageInfo& info
             sizes.push_back(0);
         }
     }
-    const ContainerKind kind = storedKind(info);
+    const ContainerKind kind = info.container.kind;
     std::vector<TargetFit> fits;
     for (const TargetRules& rules : allTargets()) {
         TargetFit fit{rules.target, {}, ""};
         auto no = [&fit](std::string reason) { fit.reasons.push_back(std::move(reason)); };
         if (!info.title) no("it has no default.xbe that names a title, so there is nothing to boot");
         if (std::find(rules.kinds.begin(), rules.kinds.end(), kind) == rules.kinds.end())
-            no("it is " + kindWords(kind) + ": " + rules.kindsNote);
+            no("it is a " + std::string(recordOf(kind).label) + ": " + rules.kindsNote);
         if (kind == ContainerKind::Plain && info.partitionOffset > 0)
             no("it is a full-disc dump: " + std::string(rules.description) + " reads the game partition alone");
         if (!rules.console && parts.size() > 1)

@@ -48,8 +48,8 @@ struct Part {
 
 class CompressedWriter : public ImageWriter {
 public:
-    CompressedWriter(const OutputFormat& format, std::int64_t splitAt, std::string description, PartOpener openPart)
-        : split_(format.split), splitAt_(format.splitAt > 0 ? format.splitAt : splitAt), description_(std::move(description)), openPart_(std::move(openPart)),
+    CompressedWriter(const OutputFormat& format, std::string description, PartOpener openPart)
+        : split_(format.split), splitAt_(format.splitAt), description_(std::move(description)), openPart_(std::move(openPart)),
           compressor_(format.level, format.threads), window_(kWindowSectors * kSector) {}
 
     std::size_t write(const void* buffer, std::size_t count) override {
@@ -201,7 +201,7 @@ private:
 class CciWriter : public CompressedWriter {
 public:
     CciWriter(const OutputFormat& format, std::string description, PartOpener openPart)
-        : CompressedWriter(format, kCciSliceStart, std::move(description), std::move(openPart)) {}
+        : CompressedWriter(format, std::move(description), std::move(openPart)) {}
 
 private:
     static constexpr std::size_t kHeaderSize = format::kCciHeaderSize;
@@ -285,12 +285,11 @@ private:
 class CsoWriter : public CompressedWriter {
 public:
     CsoWriter(const OutputFormat& format, std::int64_t imageSize, std::string description, PartOpener openPart)
-        : CompressedWriter(format, kSplitPartSize, std::move(description), std::move(openPart)), imageSize_(imageSize),
+        : CompressedWriter(format, std::move(description), std::move(openPart)), imageSize_(imageSize),
           entries_(indexEntries(imageSize, description_)) {}
 
 private:
     static constexpr std::size_t kHeaderSize = format::kCsoHeaderSize;
-    static constexpr std::size_t kPartMultiple = 0x400;
 
     // The whole index sits before the records, so it is sized from the plan
     // before the first sector comes in; a plan past the bound is refused then.
@@ -328,7 +327,7 @@ private:
                              " bytes announced");
         noteEntry(indexEntry(current().end, false));
         writeIndex();
-        padPart(current(), kPartMultiple);
+        padPart(current(), std::size_t(format::kCsoPartMultiple));
 
         format::CsoHeader fields;
         fields.totalSize = std::uint64_t(imageSize_);
@@ -361,7 +360,7 @@ private:
     }
 
     void nextPart() {
-        padPart(current(), kPartMultiple);
+        padPart(current(), std::size_t(format::kCsoPartMultiple));
         if (later_.file) closePart(later_);
         later_ = openNextPart();
         partFull_ = false;
@@ -380,8 +379,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<ImageWriter> makeCciWriter(const OutputFormat& format, const std::string& description,
-                                           PartOpener openPart) {
+std::unique_ptr<ImageWriter> makeCciWriter(const OutputFormat& format, std::int64_t,
+                                           const std::string& description, PartOpener openPart) {
     return std::make_unique<CciWriter>(format, description, std::move(openPart));
 }
 

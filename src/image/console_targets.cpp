@@ -1,22 +1,12 @@
 #include "image/console_targets.hpp"
 
+#include "image/container_kinds.hpp"
 #include "image/fatx_names.hpp"
 #include "image/image_error.hpp"
 
 #include <algorithm>
 
 namespace diskorra {
-namespace {
-
-std::string extensionOf(ContainerKind kind) {
-    return kind == ContainerKind::Cci ? ".cci" : kind == ContainerKind::Cso ? ".cso" : ".iso";
-}
-
-std::string kindName(ContainerKind kind) {
-    return kind == ContainerKind::Cci ? "CCI" : kind == ContainerKind::Cso ? "CSO" : "a plain image";
-}
-
-} // namespace
 
 const std::vector<TargetRules>& allTargets() {
     using K = ContainerKind;
@@ -47,7 +37,7 @@ OutputFormat formatFor(const TargetRules& target, std::optional<ContainerKind> a
                        OutputFormat format) {
     const ContainerKind kind = askedKind.value_or(target.kind);
     if (std::find(target.kinds.begin(), target.kinds.end(), kind) == target.kinds.end())
-        throw ImageError("--for " + std::string(target.name) + " cannot write " + kindName(kind) + ": " +
+        throw ImageError("--for " + std::string(target.name) + " cannot write " + recordOf(kind).writes + ": " +
                          target.kindsNote);
     if (askedSplit && !target.split)
         throw ImageError("--for " + std::string(target.name) + " cannot write a split set: " + target.description +
@@ -58,9 +48,10 @@ OutputFormat formatFor(const TargetRules& target, std::optional<ContainerKind> a
 }
 
 std::optional<Target> consoleTargetOf(const OutputFormat& format) {
-    if (format.kind == ContainerKind::Cci) return Target::Cerbios;
-    if (format.kind == ContainerKind::Cso) return Target::Stellar;
-    if (format.split) return Target::Dashboard;
+    // The first console target that writes the kind by itself; a plain image only when split.
+    if (format.kind == ContainerKind::Plain && !format.split) return std::nullopt;
+    for (const TargetRules& rules : allTargets())
+        if (rules.console && rules.kind == format.kind) return rules.target;
     return std::nullopt;
 }
 

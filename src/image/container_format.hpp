@@ -36,6 +36,9 @@ inline constexpr char kCsoMagic[4] = {'C', 'I', 'S', 'O'};
 inline constexpr std::uint32_t kCsoHeaderSize = 24;
 inline constexpr std::uint8_t kCsoVersionNumber = 2;
 inline constexpr std::uint8_t kCisoDeflateVersion = 1;
+// Each part of a split CSO is padded to a multiple of this, as stellar's own
+// splitter pads them (MakeMHz/stellar-cso, ciso.py).
+inline constexpr std::int64_t kCsoPartMultiple = 0x400;
 
 struct CsoHeader {
     std::uint32_t headerSize = kCsoHeaderSize;

@@ -1,5 +1,5 @@
-// The kinds of sector source, made by openSectorSource once the content of
-// the first part has said which kind the parts hold.
+// The sector sources of the kinds, made through the kinds' records once the
+// content of the first part has said which kind the parts hold.
 #pragma once
 
 #include "image/part_set.hpp"
@@ -9,7 +9,7 @@
 
 namespace diskorra {
 
-// The parts read one after another as one image; kind Plain for one part, Split for more.
+// The parts read one after another as one image.
 std::unique_ptr<SectorSource> makePlainSource(PartSet parts);
 // Each part a CCI container with its own header and index, decoded in order.
 std::unique_ptr<SectorSource> makeCciSource(PartSet parts);

@@ -1,15 +1,15 @@
-// The plain writer (one file, or parts of at most kSplitPartSize bytes) and
-// the choice of writer.
+// The plain writer (one file, or parts of at most kSplitPartSize bytes), the
+// commit of a written set and the choice of writer by the kind's record.
 #include "image/image_writer.hpp"
 
 #include "image/codec.hpp"
+#include "image/container_kinds.hpp"
 #include "image/container_writers.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
 
 #include <algorithm>
 #include <exception>
-#include <limits>
 
 namespace diskorra {
 namespace {
@@ -149,35 +149,17 @@ std::unique_ptr<ImageWriter> makePlainWriter(std::int64_t partSize, const std::s
     return std::make_unique<PlainWriter>(partSize, description, std::move(openPart));
 }
 
-namespace {
-
-// Bytes of each part of a plain image; an unsplit one is one part of any size.
-std::int64_t plainPartSize(const OutputFormat& format) {
-    if (!format.split) return std::numeric_limits<std::int64_t>::max();
-    return format.splitAt > 0 ? format.splitAt : kSplitPartSize;
-}
-
-} // namespace
-
-int plainPartCount(const OutputFormat& format, std::int64_t imageSize) {
-    const std::int64_t partSize = plainPartSize(format);
-    return imageSize <= partSize ? 1 : int((imageSize + partSize - 1) / partSize);
-}
-
 std::unique_ptr<ImageWriter> makeImageWriter(const OutputFormat& format, std::int64_t imageSize,
                                              const std::string& description, PartOpener openPart) {
     if (format.level < kMinLevel || format.level > kMaxLevel)
         throw ImageError("Compression level " + std::to_string(format.level) + " is outside 1 to 12");
-    if (format.kind == ContainerKind::Plain && format.splitAt % format::kSectorSize != 0)
-        throw ImageError("Cannot write " + description + ": parts of a plain image must be whole sectors");
     if (imageSize % format::kSectorSize != 0)
         throw ImageError("Cannot write " + description + ": an image of " + std::to_string(imageSize) +
                          " bytes is not made of whole sectors");
-    switch (format.kind) {
-    case ContainerKind::Cci: return makeCciWriter(format, description, std::move(openPart));
-    case ContainerKind::Cso: return makeCsoWriter(format, imageSize, description, std::move(openPart));
-    default: return makePlainWriter(plainPartSize(format), description, std::move(openPart));
-    }
+    const ContainerRecord& record = recordOf(format.kind);
+    OutputFormat chosen = format;
+    if (chosen.splitAt <= 0) chosen.splitAt = record.splitAt;
+    return record.write(chosen, imageSize, description, std::move(openPart));
 }
 
 } // namespace diskorra

@@ -118,7 +118,4 @@ private:
 std::unique_ptr<ImageWriter> makeImageWriter(const OutputFormat& format, std::int64_t imageSize,
                                              const std::string& description, PartOpener openPart);
 
-// Parts a split plain image of imageSize bytes is written in (1 when it fits in one).
-int plainPartCount(const OutputFormat& format, std::int64_t imageSize);
-
 } // namespace diskorra

@@ -51,6 +51,50 @@ std::string firstSplitPart(const std::string& path) {
     return splitExtension(path, set.stem, set.ext) ? set.path(1) : std::string();
 }
 
+std::optional<std::string> extensionOfPath(const std::string& path) {
+    std::string stem, ext;
+    if (!splitExtension(path, stem, ext)) return std::nullopt;
+    return ext;
+}
+
+namespace {
+
+// Part n of the set as it is found, its extension in any case; "" when it is not there.
+std::string presentPart(const PartName& set, int n, const PartPresent& present) {
+    for (std::string& candidate : set.pathsInAnyCase(n))
+        if (present(candidate)) return std::move(candidate);
+    return {};
+}
+
+} // namespace
+
+SplitSet findSplitSet(const std::string& path, const PartPresent& present) {
+    std::optional<PartName> set = parsePartName(path);
+    int held = 0; // the number of path itself, when it is a part that is there
+    if (present(path)) {
+        if (!set) return {};
+        held = set->number;
+        if (held != 1 && presentPart(*set, 1, present).empty()) return {}; // a numbered name, no set
+    } else {
+        set = parsePartName(firstSplitPart(path));
+        if (!set || presentPart(*set, 1, present).empty()) return {};
+    }
+    SplitSet found;
+    for (int n = 1;; ++n) {
+        std::string part = n == held ? path : presentPart(*set, n, present);
+        if (part.empty()) {
+            if (held > n || !presentPart(*set, n + 1, present).empty()) found.missing = set->path(n);
+            break;
+        }
+        found.parts.push_back(std::move(part));
+    }
+    return found;
+}
+
+bool imageFilesPresent(const std::string& path, const PartPresent& present) {
+    return present(path) || !findSplitSet(path, present).parts.empty();
+}
+
 std::string setJournalPath(const std::string& setPath) {
     std::size_t name = setPath.size();
     while (name > 0 && !isSeparator(setPath[name - 1])) --name;

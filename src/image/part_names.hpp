@@ -2,6 +2,7 @@
 // set NAME.EXT, whatever the kind of image the parts hold.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,5 +35,26 @@ std::string setJournalPath(const std::string& setPath);
 // NAME.1.EXT for NAME.EXT: the first part of the set that path names; "" for a
 // path whose last component has no extension.
 std::string firstSplitPart(const std::string& path);
+
+// The extension of path's last component, without its dot; nullopt when it has none.
+std::optional<std::string> extensionOfPath(const std::string& path);
+
+// Whether a file is there to be read. It may be asked again for one path,
+// and may hold the files it finds open for the caller.
+using PartPresent = std::function<bool(const std::string& path)>;
+
+// The parts of the split set path names, as they are on disk: any part of
+// it (NAME.N.EXT while part 1 is there too), or NAME.EXT when it is not
+// there itself but NAME.1.EXT is. Each part is looked for with its extension
+// in any case, and is path itself where path is a part.
+struct SplitSet {
+    std::vector<std::string> parts; // from part 1 on, in order; none when path names no set
+    std::string missing;            // a part missing before one that is there (or path); "" when none
+};
+SplitSet findSplitSet(const std::string& path, const PartPresent& present);
+
+// Whether path names an image that is there: a file, or a split set kept
+// only as its parts.
+bool imageFilesPresent(const std::string& path, const PartPresent& present);
 
 } // namespace diskorra

@@ -42,8 +42,7 @@ public:
     const std::string& path() const override { return parts_.path(); }
 
     ContainerInfo container() const override {
-        return {parts_.count() > 1 ? ContainerKind::Split : ContainerKind::Plain, int(parts_.count()),
-                parts_.storedSize()};
+        return {ContainerKind::Plain, int(parts_.count()), parts_.storedSize()};
     }
 
     Stream* plainStream() override { return parts_.count() == 1 ? parts_.part(0).stream.get() : nullptr; }

@@ -2,13 +2,11 @@
 // set), then which kind the first part's content says they are.
 #include "image/sector_source.hpp"
 
-#include "image/container_format.hpp"
-#include "image/container_sources.hpp"
+#include "image/container_kinds.hpp"
 #include "image/image_error.hpp"
 #include "image/part_names.hpp"
 
-#include <cstring>
-#include <optional>
+#include <map>
 
 namespace diskorra {
 namespace {
@@ -21,43 +19,6 @@ std::unique_ptr<Stream> tryOpen(const std::string& path, const StreamOpener& ope
     }
 }
 
-// Part n of a set, its extension in any case; nullptr when there is none.
-std::unique_ptr<Stream> tryOpenPart(const PartName& name, int n, std::string& found, const StreamOpener& open) {
-    for (std::string& path : name.pathsInAnyCase(n)) {
-        if (auto stream = tryOpen(path, open)) {
-            found = std::move(path);
-            return stream;
-        }
-    }
-    return nullptr;
-}
-
-Part makePart(std::string path, std::unique_ptr<Stream> stream) {
-    std::int64_t size = stream->size();
-    return Part{std::move(path), std::move(stream), size};
-}
-
-// The parts of the set named, from part 1 on until one is missing. held is
-// the stream of part heldNumber, already open (files are held exclusively, so
-// it cannot be opened twice).
-std::vector<Part> openParts(const std::string& opened, const PartName& name, int heldNumber,
-                            std::unique_ptr<Stream> held, const StreamOpener& open) {
-    std::vector<Part> parts;
-    for (int n = 1;; ++n) {
-        std::string path = name.path(n);
-        std::unique_ptr<Stream> stream = n == heldNumber ? std::move(held) : tryOpenPart(name, n, path, open);
-        if (!stream) {
-            // A part missing from the middle: a later one, or the one opened, lies beyond it.
-            std::string later;
-            if (heldNumber > n || tryOpenPart(name, n + 1, later, open))
-                throw ImageError("Corrupt image " + opened + ": part " + path + " is missing");
-            break;
-        }
-        parts.push_back(makePart(std::move(path), std::move(stream)));
-    }
-    return parts;
-}
-
 // While a set's journal is there, its parts may be part old set and part new.
 void refuseUnfinishedSet(const PartName& name, const StreamOpener& open) {
     const std::string set = name.setPath();
@@ -68,41 +29,35 @@ void refuseUnfinishedSet(const PartName& name, const StreamOpener& open) {
                          "\" makes the set whole again");
 }
 
+Part makePart(std::string path, std::unique_ptr<Stream> stream) {
+    std::int64_t size = stream->size();
+    return Part{std::move(path), std::move(stream), size};
+}
+
 } // namespace
 
 std::unique_ptr<SectorSource> openSectorSource(const std::string& path, const StreamOpener& open) {
+    // Each file is opened once and held from then on: files are held
+    // exclusively, so one looked at while the set is found cannot be opened again.
+    std::map<std::string, std::unique_ptr<Stream>> opened;
+    auto present = [&](const std::string& file) {
+        auto at = opened.find(file);
+        if (at == opened.end()) at = opened.emplace(file, tryOpen(file, open)).first;
+        return at->second != nullptr;
+    };
+    const SplitSet set = findSplitSet(path, present);
+    if (!set.missing.empty()) throw ImageError("Corrupt image " + path + ": part " + set.missing + " is missing");
     std::vector<Part> parts;
-    std::unique_ptr<Stream> first = tryOpen(path, open);
-    std::optional<PartName> name = parsePartName(path);
-    if (first && name) {
-        // Any part opens the whole set, as long as the set's first part is there.
-        std::string onePath;
-        std::unique_ptr<Stream> one = name->number == 1 ? nullptr : tryOpenPart(*name, 1, onePath, open);
-        if (name->number == 1 || one) {
-            one.reset();
-            parts = openParts(path, *name, name->number, std::move(first), open);
-        }
-    } else if (!first) {
-        // NAME.EXT that exists only as NAME.1.EXT, NAME.2.EXT, ...
-        const std::string firstPart = firstSplitPart(path);
-        if (!firstPart.empty()) {
-            const PartName set = *parsePartName(firstPart);
-            std::string found;
-            if (auto one = tryOpenPart(set, 1, found, open)) parts = openParts(path, set, 1, std::move(one), open);
-        }
-        if (parts.empty()) first = open(path, OpenMode::Read); // throws the opener's own message
-    }
+    for (const std::string& part : set.parts) parts.push_back(makePart(part, std::move(opened[part])));
     const bool numbered = !parts.empty();
-    if (numbered) refuseUnfinishedSet(*parsePartName(parts.front().path), open);
-    if (parts.empty()) parts.push_back(makePart(path, std::move(first)));
-
-    PartSet set(path, std::move(parts), numbered);
-    char magic[4] = {};
-    if (set.read(0, 0, magic, sizeof magic) == sizeof magic) {
-        if (std::memcmp(magic, format::kCciMagic, 4) == 0) return makeCciSource(std::move(set));
-        if (std::memcmp(magic, format::kCsoMagic, 4) == 0) return makeCsoSource(std::move(set));
+    if (numbered) {
+        refuseUnfinishedSet(*parsePartName(parts.front().path), open);
+    } else {
+        std::unique_ptr<Stream>& file = opened[path];
+        parts.push_back(makePart(path, file ? std::move(file) : open(path, OpenMode::Read))); // throws the opener's own message
     }
-    return makePlainSource(std::move(set));
+    opened.clear(); // what was looked at and is no part goes before the parts are read
+    return openContainer(PartSet(path, std::move(parts), numbered));
 }
 
 } // namespace diskorra

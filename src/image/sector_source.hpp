@@ -12,7 +12,9 @@
 
 namespace diskorra {
 
-enum class ContainerKind { Plain, Split, Cci, Cso };
+// The kinds of file an image is stored in; each has its record in
+// container_kinds.hpp. A split set is no kind: any kind may be in parts.
+enum class ContainerKind { Plain, Cci, Cso };
 
 // Bytes of the image that lie as they are in one stored file: length bytes at
 // offset of file. Copies can then go straight from that file.
@@ -24,7 +26,7 @@ struct StoredRun {
 
 struct ContainerInfo {
     ContainerKind kind = ContainerKind::Plain;
-    int parts = 1;                 // files the image is stored in
+    int parts = 1;                 // files the image is stored in (a plain image in several is a split set)
     std::int64_t storedSize = 0;   // bytes of those files together
 };
 

@@ -4,6 +4,7 @@
 #include "builder/create_iso.hpp"
 #include "extract/extract_iso.hpp"
 #include "host/fs.hpp"
+#include "image/container_kinds.hpp"
 #include "image/part_names.hpp"
 #include "ui/debug_window.hpp"
 #include "ui/dialogs.hpp"
@@ -18,6 +19,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
 
 namespace diskorra::ui {
 
@@ -26,7 +28,12 @@ namespace {
 const QString kBrowse = QStringLiteral("Browse");
 const QString kIsoFilter = QStringLiteral("ISO File (*.ISO)|*.ISO");
 // Every kind the reader takes; split parts end in the same extensions.
-const QString kImageFilter = QStringLiteral("Xbox images (*.iso *.cci *.cso)|*.iso;*.cci;*.cso");
+QString imageFilter() {
+    QStringList patterns;
+    for (const ContainerRecord& record : containerKinds()) patterns << QStringLiteral("*.") + QLatin1String(record.extension);
+    return QStringLiteral("Xbox images (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")|") +
+           patterns.join(QLatin1Char(';'));
+}
 const QString kWaiting = QStringLiteral("Waiting for User-Interaction.");
 
 const char* const kExtractCaption = "Extract ISO Notice:";
@@ -43,10 +50,7 @@ std::string oneLine(std::string text) {
 }
 
 // NAME.iso names a split set kept only as NAME.1.iso, NAME.2.iso, ..., as on the command line.
-bool imageFileExists(const std::string& path) {
-    const std::string firstPart = firstSplitPart(path);
-    return fs::fileExists(path) || (!firstPart.empty() && fs::fileExists(firstPart));
-}
+bool imageFileExists(const std::string& path) { return imageFilesPresent(path, fs::fileExists); }
 
 // Nothing the user has is replaced without a Yes.
 QString replaceImageQuestion(const std::string& image) {
@@ -142,7 +146,7 @@ void TForm1::attach(TForm2& chooser, TForm3& disclaimer, TForm4& console) {
 
 void TForm1::Button1Click() {
     // No wildcard in the name box: it would narrow the list to one kind.
-    const FileDialogRequest request{QStringLiteral("Select the source ISO file"), QString(), Edit1->text(), kImageFilter};
+    const FileDialogRequest request{QStringLiteral("Select the source ISO file"), QString(), Edit1->text(), imageFilter()};
     if (const auto chosen = dialogs_.getOpenFileName(this, request)) Edit1->setText(*chosen);
 }
 

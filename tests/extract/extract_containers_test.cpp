@@ -61,10 +61,10 @@ const KindCase kKinds[] = {
     {"plain", [](const std::string& d, const std::string& i) { return single(d, "game.iso", i); }, ContainerKind::Plain},
     {"split_opened_by_its_set_name",
      [](const std::string& d, const std::string& i) { return parts(d, "game.iso", "iso", splitBytes(i, 0x20000)); },
-     ContainerKind::Split},
+     ContainerKind::Plain},
     {"split_opened_by_a_middle_part",
      [](const std::string& d, const std::string& i) { return parts(d, "game.2.iso", "iso", splitBytes(i, 0x20000)); },
-     ContainerKind::Split},
+     ContainerKind::Plain},
     {"cci", [](const std::string& d, const std::string& i) { return single(d, "game.cci", makeCci(i)); }, ContainerKind::Cci},
     {"cci_named_iso", [](const std::string& d, const std::string& i) { return single(d, "game.iso", makeCci(i)); },
      ContainerKind::Cci},
@@ -93,7 +93,7 @@ TEST_P(ImageKinds, ExtractListAndInfoReadTheSameImage) {
     made.writeTo(dir / "reference.iso");
     makeDirs(dir / "stored");
     auto [path, stored] = GetParam().write(dir / "stored", made.bytes);
-    if (GetParam().kind == ContainerKind::Split || std::string(GetParam().name).starts_with("split")) {
+    if (std::string(GetParam().name).starts_with("split")) {
         ASSERT_GT(stored.size(), 2u) << "the set must have a middle part";
     }
 

@@ -2,6 +2,7 @@
 // make it passes, and each fault put into one of its parts is found.
 #include "extract/part_rules.hpp"
 #include "host/file_stream.hpp"
+#include "image/container_kinds.hpp"
 #include "image/image_writer.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
@@ -23,7 +24,7 @@ std::string sampleImage(std::size_t sectors) {
 
 // Writes image as NAME.1.EXT, NAME.2.EXT, ... with a split point small enough to give several parts.
 std::vector<std::string> writeParts(const TempDir& dir, ContainerKind kind, const std::string& image) {
-    const std::string ext = kind == ContainerKind::Cci ? "cci" : kind == ContainerKind::Cso ? "cso" : "iso";
+    const std::string ext = recordOf(kind).extension;
     std::vector<std::string> paths;
     const OutputFormat format{kind, true, 1, 1, kind == ContainerKind::Plain ? 8 * 2048 : kind == ContainerKind::Cci ? 4096 : 2048};
     auto writer = makeImageWriter(format, std::int64_t(image.size()), "out", [&](int part) {

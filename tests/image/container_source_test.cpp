@@ -2,6 +2,7 @@
 // the plain image, sector by sector without decoding what comes before, and
 // refused with a message naming the fault when they are corrupt.
 #include "host/file_stream.hpp"
+#include "image/container_kinds.hpp"
 #include "image/image_error.hpp"
 #include "image/sector_source.hpp"
 #include "support/container_writer.hpp"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -54,21 +56,31 @@ std::int64_t totalSize(const std::vector<std::string>& parts) {
 struct Kind {
     const char* name;
     std::function<std::vector<std::string>(const std::string&)> make;
-    const char* ext;
     ContainerKind kind;
+    const char* ext() const { return recordOf(kind).extension; }
 };
 
 const std::vector<Kind>& kinds() {
     static const std::vector<Kind> all = {
-        {"CCI", [](const std::string& i) { return std::vector<std::string>{makeCci(i)}; }, "cci", ContainerKind::Cci},
+        {"CCI", [](const std::string& i) { return std::vector<std::string>{makeCci(i)}; }, ContainerKind::Cci},
         {"CCI, compressed records unmarked",
-         [](const std::string& i) { return std::vector<std::string>{makeCci(i, {.markCompressed = false})}; }, "cci",
+         [](const std::string& i) { return std::vector<std::string>{makeCci(i, {.markCompressed = false})}; },
          ContainerKind::Cci},
-        {"split CCI", [](const std::string& i) { return makeSplitCci(i, 100); }, "cci", ContainerKind::Cci},
-        {"CSO", [](const std::string& i) { return std::vector<std::string>{makeCso(i)}; }, "cso", ContainerKind::Cso},
-        {"split CSO", [](const std::string& i) { return makeSplitCso(i, 6000); }, "cso", ContainerKind::Cso},
+        {"split CCI", [](const std::string& i) { return makeSplitCci(i, 100); }, ContainerKind::Cci},
+        {"CSO", [](const std::string& i) { return std::vector<std::string>{makeCso(i)}; }, ContainerKind::Cso},
+        {"split CSO", [](const std::string& i) { return makeSplitCso(i, 6000); }, ContainerKind::Cso},
     };
     return all;
+}
+
+// Every container kind the records list is read back, and sought out of
+// order, by the tests below; the plain image is sector_source_test's.
+TEST(ContainerSource, EveryKindTheRecordsListHasCases) {
+    for (const ContainerRecord& record : containerKinds()) {
+        if (record.kind == ContainerKind::Plain) continue;
+        EXPECT_TRUE(std::any_of(kinds().begin(), kinds().end(), [&](const Kind& k) { return k.kind == record.kind; }))
+            << record.name;
+    }
 }
 
 TEST(ContainerSource, ReadsBackThePlainImage) {
@@ -82,8 +94,8 @@ TEST(ContainerSource, ReadsBackThePlainImage) {
         TempDir dir;
         std::vector<std::string> names;
         if (split) {
-            writeParts(dir.path(), "game", k.ext, parts);
-            names = {"game.1." + std::string(k.ext), "game.2." + std::string(k.ext), "game." + std::string(k.ext)};
+            writeParts(dir.path(), "game", k.ext(), parts);
+            names = {"game.1." + std::string(k.ext()), "game.2." + std::string(k.ext()), "game." + std::string(k.ext())};
         } else {
             // Found by content: the extension says nothing.
             writeFile(dir / "game.img", parts[0]);
@@ -139,7 +151,7 @@ TEST(ContainerSource, RandomReadsMatchAndStreamReadsMatch) {
     for (const Kind& k : kinds()) {
         SCOPED_TRACE(k.name);
         TempDir dir;
-        auto paths = writeParts(dir.path(), "game", k.ext, k.make(image));
+        auto paths = writeParts(dir.path(), "game", k.ext(), k.make(image));
         auto source = openSectorSource(paths[0], fileStreamOpener());
         auto stream = sourceStream(*source);
         for (const Read& r : reads) {
@@ -164,13 +176,13 @@ TEST(ContainerSource, StoredRunsHoldTheImageBytes) {
     const std::string& image = sampleImage();
     const auto size = std::int64_t(image.size());
     std::vector<Kind> all = kinds();
-    all.push_back({"plain", [](const std::string& i) { return std::vector<std::string>{i}; }, "iso", ContainerKind::Plain});
-    all.push_back({"split", [](const std::string& i) { return splitBytes(i, 40 * kSector); }, "iso", ContainerKind::Split});
+    all.push_back({"plain", [](const std::string& i) { return std::vector<std::string>{i}; }, ContainerKind::Plain});
+    all.push_back({"split", [](const std::string& i) { return splitBytes(i, 40 * kSector); }, ContainerKind::Plain});
     for (const Kind& k : all) {
         SCOPED_TRACE(k.name);
         TempDir dir;
         const std::vector<std::string> parts = k.make(image);
-        const auto paths = writeParts(dir.path(), "game", k.ext, parts);
+        const auto paths = writeParts(dir.path(), "game", k.ext(), parts);
         auto source = openSectorSource(paths[0], fileStreamOpener());
         std::int64_t stored = 0, decodedOnly = 0, longest = 0;
         for (std::int64_t at = 0; at < size; at += std::int64_t(kSector)) {
@@ -189,7 +201,7 @@ TEST(ContainerSource, StoredRunsHoldTheImageBytes) {
             ASSERT_TRUE(got == image.substr(std::size_t(at), got.size())) << "at " << at;
         }
         EXPECT_GT(stored, 0);
-        if (k.kind == ContainerKind::Plain || k.kind == ContainerKind::Split) {
+        if (k.kind == ContainerKind::Plain) {
             EXPECT_EQ(decodedOnly, 0);
             EXPECT_EQ(longest, std::int64_t(parts[0].size())) << "a run goes to the end of its part";
         } else {
@@ -205,7 +217,7 @@ TEST(ContainerSource, OneSectorReadsOnlyItsRecord) {
     for (const Kind& k : kinds()) {
         SCOPED_TRACE(k.name);
         TempDir dir;
-        auto paths = writeParts(dir.path(), "game", k.ext, k.make(image));
+        auto paths = writeParts(dir.path(), "game", k.ext(), k.make(image));
         auto budget = std::make_shared<FaultBudget>();
         auto source = openSectorSource(paths[0], failingOpener(budget));
         for (std::int64_t sector : {std::int64_t(image.size() / kSector) - 1, std::int64_t(270), std::int64_t(3)}) {

@@ -3,6 +3,7 @@
 // outputs keep to their part limits.
 #include "host/file_stream.hpp"
 #include "image/codec.hpp"
+#include "image/container_kinds.hpp"
 #include "image/image_error.hpp"
 #include "image/image_writer.hpp"
 #include "image/sector_source.hpp"
@@ -235,7 +236,7 @@ TEST_P(ImageWriters, DecodeToThePlainImageTheSameWithAnyNumberOfThreads) {
             }
         }
         // Our reader, given the parts under the names a set has, reads the image back.
-        const std::string ext = c.kind == ContainerKind::Cci ? ".cci" : c.kind == ContainerKind::Cso ? ".cso" : ".iso";
+        const std::string ext = extensionOf(c.kind);
         const std::string base = dir / ("read" + std::to_string(threads));
         for (std::size_t p = 0; p < w.parts.size(); ++p)
             writeFile(w.parts.size() == 1 ? base + ext : base + "." + std::to_string(p + 1) + ext, w.parts[p]);

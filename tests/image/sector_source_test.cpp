@@ -76,7 +76,7 @@ TEST(SplitSource, AnyPartOrTheWholeNameOpensTheSet) {
         EXPECT_EQ(source->path(), dir / opened);
         EXPECT_EQ(readAll(*source), sampleImage());
         ContainerInfo info = source->container();
-        EXPECT_EQ(info.kind, ContainerKind::Split);
+        EXPECT_EQ(info.kind, ContainerKind::Plain);
         EXPECT_EQ(info.parts, 4);
         EXPECT_EQ(info.storedSize, std::int64_t(sampleImage().size()));
         EXPECT_EQ(source->plainStream(), nullptr);
