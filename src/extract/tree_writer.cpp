@@ -50,9 +50,9 @@ public:
                const TreeSelection& selection, const OutputWrapper& wrapOutput)
         : walk_(walk), source_(source), target_(std::move(target)), sink_(sink), selection_(selection),
           wrapOutput_(wrapOutput) {
-        // Decoding takes a core of its own: the next block is read and decoded while this one is written.
-        const ContainerKind kind = source.container().kind;
-        if (kind == ContainerKind::Cci || kind == ContainerKind::Cso) helper_.emplace();
+        // Decoding (every kind but plain) takes a core of its own: the next
+        // block is read and decoded while this one is written.
+        if (source.container().kind != ContainerKind::Plain) helper_.emplace();
     }
 
     void enterTable(const WalkTable& table) override {
