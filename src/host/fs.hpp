@@ -117,8 +117,6 @@ std::string baseName(const std::string& path);
 std::string parentPath(const std::string& path);
 // name without its last ".ext" (a leading dot does not start an extension).
 std::string stripExtension(const std::string& name);
-// The last ".ext" of path's last component, as stripExtension sees it; "" when it has none.
-std::string extension(const std::string& path);
 // Whether path is nothing but a root ("/", "//"; on Windows "C:\\" or "C:"), or empty: no name of its own.
 bool isRoot(const std::string& path);
 

@@ -100,11 +100,6 @@ std::string stripExtension(const std::string& name) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-std::string extension(const std::string& path) {
-    const std::string name = baseName(path);
-    return name.substr(stripExtension(name).size());
-}
-
 bool isRoot(const std::string& path) { return toPath(path).relative_path().empty(); }
 
 std::string normalAbsolutePath(const std::string& path) {
