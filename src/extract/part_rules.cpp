@@ -10,22 +10,13 @@
 #include "image/part_names.hpp"
 
 #include <algorithm>
-#include <optional>
 
 namespace diskorra {
 
 std::vector<std::string> partPathsOf(const std::string& path, int parts) {
     if (parts == 1 && fs::entryExists(path)) return {path};
-    std::optional<PartName> set = parsePartName(path);
-    if (!set || !fs::entryExists(path)) set = parsePartName(firstSplitPart(path)); // NAME.EXT of parts NAME.N.EXT
-    if (!set) return {path};
-    std::vector<std::string> paths;
-    for (int k = 1; k <= parts; ++k) {
-        std::vector<std::string> names = set->pathsInAnyCase(k);
-        auto found = std::find_if(names.begin(), names.end(), [](const std::string& p) { return fs::entryExists(p); });
-        paths.push_back(found == names.end() ? names.front() : *found);
-    }
-    return paths;
+    std::vector<std::string> found = findSplitSet(path, fs::entryExists).parts;
+    return found.empty() ? std::vector<std::string>{path} : found;
 }
 
 std::vector<std::string> setRuleProblems(const std::vector<std::string>& parts, int maxParts) {

@@ -12,8 +12,8 @@
 namespace diskorra {
 
 // The files of the image opened as path, stored in parts files: path itself
-// for one unnumbered file, else each part of its set as it is found on disk
-// (the extension in any case).
+// for one file, else each part of its set as it is found on disk (the
+// extension in any case).
 std::vector<std::string> partPathsOf(const std::string& path, int parts);
 
 // The problems a loader would have with the set of parts (paths, in part

@@ -508,6 +508,9 @@ TEST(CliInfo, SaysWhatTheImageIsStoredIn) {
         // Named by the set's name, which only its parts carry.
         {temp / "split.iso", "Container:         split\nParts:             " + std::to_string(parts.size()) +
                                  "\nStored size:       " + std::to_string(image.size())},
+        // The loaders match a part's extension in any case, and so does the set's name.
+        {temp / "split.ISO", "Container:         split\nParts:             " + std::to_string(parts.size()) +
+                                 "\nStored size:       " + std::to_string(image.size())},
     };
     for (const Case& c : cases) {
         CliResult r = runCliWith({"info", c.path});
