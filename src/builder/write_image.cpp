@@ -56,7 +56,9 @@ std::vector<std::string> writeImage(const ImageContent& content, const std::stri
 
     // A commit of this set that a stopped run left is made whole first, and
     // what stopped runs left beside it goes.
-    repairSet(output, open);
+    std::vector<std::string> alongside;
+    if (options.companion) alongside.push_back(options.companion->path);
+    repairSet(output, open, alongside);
 
     const OutputFormat& target = options.format;
     const bool numbered = numberedParts(target, plannedParts(target, plan.imageSize));
@@ -97,14 +99,22 @@ std::vector<std::string> writeImage(const ImageContent& content, const std::stri
     writer->finish();
     checkCancelled(sink);
     const int parts = writer->parts();
-    if (numbered) {
+    if (options.companion) {
+        const std::string text = options.companion->contents(writer->finishedParts());
+        checkCancelled(sink);
+        std::unique_ptr<Stream> companion = open(options.companion->path, mode);
+        if (companion->write(text.data(), text.size()) != text.size())
+            throw ImageError("Cannot write to file " + options.companion->path, companion->lastError());
+        writer->keepAlongside(std::move(companion));
+    }
+    if (numbered || options.companion) {
         // The parts take their places as one set, with the older set's extra parts going with it.
         std::vector<std::string> beyond = partsBeyond(output, target, parts);
         if (!beyond.empty() && !options.replace)
             throw ImageError("Cannot write " + output + ": " + beyond.front() +
                              " would be read as a part of it, and is not to be replaced");
         SetJournal journal(output, std::move(beyond), open);
-        writer->commit(&journal);
+        writer->commit(&journal); // the companion, when there is one, in the same set
     } else {
         writer->commit(); // one file: its rename is whole by itself
     }

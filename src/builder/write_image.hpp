@@ -10,6 +10,8 @@
 #include "image/report_sink.hpp"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,15 @@ struct ImageOptions {
     // that appears there while the image is written is reported, never
     // replaced, and so is any part of an older set past the new set's last.
     bool replace = true;
+    // A file written beside the output that takes its place with it, as one
+    // set (a game's NAME.sha1): its bytes are made from the output's parts,
+    // read back once each is complete and before any takes its place, so a
+    // run stopped at any point leaves parts and companion of one run.
+    struct Companion {
+        std::string path;
+        std::function<std::string(const std::vector<Stream*>& parts)> contents;
+    };
+    std::optional<Companion> companion;
 };
 
 // What an image is written from: its tree, where the files' data comes from,

@@ -109,10 +109,13 @@ void convertOne(const CliContext& context, const Planned& planned, const ImageOp
     std::optional<CreatedDirectories> folder; // the game's own, for the console's hard disk
     if (console) folder.emplace(fs::parentPath(planned.out));
     ConsoleSink sink(context);
-    std::vector<std::string> written = convertImage(planned.image, planned.out, options, sink);
+    std::vector<std::string> written =
+        convertImage(planned.image, planned.out, console ? withManifest(options, planned.out) : options, sink);
     sink.finish();
-    readBack(planned.out, written, options.format, console ? rulesOf(*output.target).maxParts : 0);
-    if (console) written.push_back(writeManifest(planned.out, written));
+    const std::vector<std::string> alongside =
+        console ? std::vector{manifestPath(planned.out)} : std::vector<std::string>{};
+    readBack(planned.out, written, options.format, console ? rulesOf(*output.target).maxParts : 0, alongside);
+    written.insert(written.end(), alongside.begin(), alongside.end());
     if (folder) folder->keep();
     if (!context.quiet) context.out << "ISO File successfully converted: " << joinedPaths(written) << std::endl;
 }

@@ -1,6 +1,7 @@
 // The repair verb: makes a split set whole again after a run that was
 // replacing its parts was stopped (killed, the power cut), as its journal says.
 #include "cli/commands.hpp"
+#include "cli/console_output.hpp"
 #include "host/file_stream.hpp"
 #include "host/set_journal.hpp"
 #include "image/part_names.hpp"
@@ -20,7 +21,8 @@ std::string setOf(const std::string& image) {
 void runRepair(const CliContext& context, const std::string& image) {
     requireCompatibleSwitches(context);
     const std::string set = setOf(image);
-    const bool repaired = repairSet(set, fileStreamOpener());
+    // A game's manifest is committed with its parts: what a stopped run left of it goes too.
+    const bool repaired = repairSet(set, fileStreamOpener(), {manifestPath(set)});
     if (context.quiet) return;
     if (repaired) context.out << "Repaired " << printable(set) << ": its parts are one whole set again" << std::endl;
     else context.out << "Nothing to repair: " << printable(set) << " has no stopped replacement" << std::endl;

@@ -95,12 +95,14 @@ void warnOfFatxName(const CliContext& context, const std::string& output, const 
 }
 
 void readBack(const std::string& output, const std::vector<std::string>& written, const OutputFormat& format,
-              int maxParts) {
+              int maxParts, const std::vector<std::string>& alongside) {
     if (format.kind == ContainerKind::Plain && written.size() == 1) return;
     const std::vector<std::string> problems = readBackProblems(written, format.kind, format.split, -1, maxParts);
     if (problems.empty()) return;
     std::string removed;
-    for (const std::string& path : written) {
+    std::vector<std::string> files = written;
+    files.insert(files.end(), alongside.begin(), alongside.end());
+    for (const std::string& path : files) {
         if (const std::string why = host::removeFile(path); !why.empty())
             removed += "; " + path + " could not be removed: " + why;
     }
@@ -113,21 +115,29 @@ std::string manifestPath(const std::string& output) {
     return fs::joinPath(fs::parentPath(output), fs::stripExtension(fs::baseName(output)) + ".sha1");
 }
 
-std::string writeManifest(const std::string& output, const std::vector<std::string>& written) {
-    const std::string manifest = manifestPath(output);
+namespace {
+
+// The manifest's lines for the parts as written, read from their starts.
+std::string manifestText(const std::vector<Stream*>& parts) {
     std::string text;
     std::vector<char> buffer(1 << 20);
-    for (const std::string& path : written) {
-        auto file = openFileStream(path, OpenMode::Read);
+    for (Stream* part : parts) {
         auto digest = makeDigest(DigestAlgorithm::Sha1);
-        for (std::size_t n; (n = file->read(buffer.data(), buffer.size())) > 0;) digest->update(buffer.data(), n);
-        if (!file->lastError().empty()) throw ImageError("Cannot read file " + path, file->lastError());
-        text += checksumLine(digest->finishHex(), fs::baseName(path)) + "\n";
+        std::int64_t read = 0;
+        if (part->seek(0))
+            for (std::size_t n; (n = part->read(buffer.data(), buffer.size())) > 0; read += std::int64_t(n))
+                digest->update(buffer.data(), n);
+        if (read != part->size()) throw ImageError("Cannot read back file " + part->path(), part->lastError());
+        text += checksumLine(digest->finishHex(), fs::baseName(part->path())) + "\n";
     }
-    auto out = openFileStream(manifest, OpenMode::Replace);
-    if (out->write(text.data(), text.size()) != text.size()) throw ImageError("Cannot write to file " + manifest, out->lastError());
-    out->commit();
-    return manifest;
+    return text;
+}
+
+} // namespace
+
+ImageOptions withManifest(ImageOptions options, const std::string& output) {
+    options.companion = ImageOptions::Companion{manifestPath(output), manifestText};
+    return options;
 }
 
 } // namespace diskorra::cli

@@ -3,6 +3,7 @@
 // FATX, and the NAME.sha1 manifest written beside a game's parts.
 #pragma once
 
+#include "builder/write_image.hpp"
 #include "image/console_targets.hpp"
 #include "cli/cli_context.hpp"
 
@@ -39,14 +40,15 @@ void warnOfFatxName(const CliContext& context, const std::string& output, const 
 
 // Reads back the files just written of a CCI, CSO or split output (nothing
 // for a plain image in one file) against the loaders' rules, at most maxParts
-// parts when it is bound (0: not). On a broken rule removes every one of them
-// and throws CliError naming the rule.
+// parts when it is bound (0: not). On a broken rule removes every one of them,
+// and the files written alongside them (a manifest), and throws CliError naming the rule.
 void readBack(const std::string& output, const std::vector<std::string>& written, const OutputFormat& format,
-              int maxParts);
+              int maxParts, const std::vector<std::string>& alongside = {});
 
-// NAME.sha1 beside output NAME.EXT. writeManifest writes it beside written (the parts of one output, in order): the
-// sha1sum line of each, names relative to the folder. Returns its path.
+// NAME.sha1 beside output NAME.EXT: the sha1sum line of each part, in order,
+// named relative to the folder. withManifest has the output's writing make it
+// from the parts as written and commit it with them, as one set.
 std::string manifestPath(const std::string& output);
-std::string writeManifest(const std::string& output, const std::vector<std::string>& written);
+ImageOptions withManifest(ImageOptions options, const std::string& output);
 
 } // namespace diskorra::cli

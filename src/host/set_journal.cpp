@@ -139,9 +139,12 @@ void rollBack(const Journal& journal, const std::string& dir, const std::string&
         if (fs::entryExists(at(kept))) must(host::moveReplacing(at(kept), at(name)), setPath, at(name));
 }
 
-// Whether a file named target belongs to the set: the set's own name, one of its parts, or its journal.
-bool ofTheSet(const std::string& target, const std::string& setName) {
+// Whether a file named target belongs to the set: the set's own name, one of
+// its parts, its journal, or a file committed with it.
+bool ofTheSet(const std::string& target, const std::string& setName, const std::vector<std::string>& alongside) {
     if (target == setName || target == fs::baseName(setJournalPath(setName))) return true;
+    for (const std::string& path : alongside)
+        if (target == fs::baseName(path)) return true;
     const std::optional<PartName> part = parsePartName(target);
     return part && part->setPath() == setName;
 }
@@ -214,7 +217,7 @@ void SetJournal::done() {
     host::syncDirectory(dir_);
 }
 
-bool repairSet(const std::string& setPath, const StreamOpener& open) {
+bool repairSet(const std::string& setPath, const StreamOpener& open, const std::vector<std::string>& alongside) {
     const std::string dir = directoryOf(setPath);
     const std::string path = setJournalPath(setPath);
     const bool journaled = fs::entryExists(path);
@@ -243,7 +246,7 @@ bool repairSet(const std::string& setPath, const StreamOpener& open) {
     const std::string setName = fs::baseName(setPath);
     if (const auto entries = fs::listDirectory(dir))
         for (const fs::DirEntry& e : *entries)
-            if (const auto target = host::abandonedFileTarget(e.name); target && ofTheSet(*target, setName))
+            if (const auto target = host::abandonedFileTarget(e.name); target && ofTheSet(*target, setName, alongside))
                 host::removeIfAbandoned(fs::joinPath(dir, e.name));
     return journaled;
 }

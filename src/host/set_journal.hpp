@@ -57,6 +57,8 @@ private:
 // (those no running program holds). Returns whether there was a journal.
 // Throws ImageError naming the set when the journal cannot be read or acted
 // on, or when another run is committing the set now.
-bool repairSet(const std::string& setPath, const StreamOpener& open);
+// alongside: paths of files committed with the set (see ImageOptions::companion),
+// whose hidden files count as the set's.
+bool repairSet(const std::string& setPath, const StreamOpener& open, const std::vector<std::string>& alongside = {});
 
 } // namespace diskorra

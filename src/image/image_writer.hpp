@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -80,6 +81,17 @@ public:
     void commit() override { commit(nullptr); }
     void commit(CommitRecord* record);
 
+    // After finish: the complete parts, in order, still under their
+    // temporary names (a stream may read them from the start).
+    std::vector<Stream*> finishedParts() const {
+        std::vector<Stream*> parts;
+        for (const auto& part : finished_) parts.push_back(part.second.get());
+        return parts;
+    }
+    // After finish: a complete file that takes its place with the parts,
+    // after them, as one more file of the set (a manifest of the parts).
+    void keepAlongside(std::unique_ptr<Stream> file) { finished_.emplace_back(kAlongside, std::move(file)); }
+
     std::size_t read(void*, std::size_t) override { return 0; }
     std::uint8_t attributes() const override { return 0; }
     std::string lastError() const override {
@@ -108,6 +120,7 @@ protected:
     }
 
 private:
+    static constexpr int kAlongside = std::numeric_limits<int>::max(); // after every part
     std::vector<std::pair<int, std::unique_ptr<Stream>>> finished_; // in part order
     std::optional<ImageError> failure_;
 };

@@ -2,8 +2,10 @@
 // step of the commit a failure leaves the old set whole, a program killed
 // there leaves either a set that reads whole (old or new) or a journal that
 // keeps readers out, and the next run (a repair, or writing the set again)
-// leaves one whole set and no hidden file. Stray parts past the new set's
-// last go with the old set, or are refused without leave to replace.
+// leaves one whole set and no hidden file; a file committed with the set (a
+// manifest of its parts) always describes the parts beside it. Stray parts
+// past the new set's last go with the old set, or are refused without leave
+// to replace.
 #include "builder/convert_image.hpp"
 #include "builder/create_iso.hpp"
 #include "build_support.hpp"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <map>
 
 #ifndef _WIN32
@@ -48,6 +51,37 @@ std::string readBack(const std::string& path) {
     } catch (const ImageError& e) {
         return std::string("refused: ") + e.what();
     }
+}
+
+// A stand-in for a manifest: each part's name and a digest of its bytes, so
+// that one made of another run's parts shows.
+std::string describeParts(const std::vector<std::pair<std::string, std::string>>& parts) {
+    std::string text;
+    for (const auto& [name, bytes] : parts) text += name + " " + std::to_string(std::hash<std::string>{}(bytes)) + "\n";
+    return text;
+}
+
+ImageOptions::Companion partsCompanion(const std::string& output) {
+    return {stdfs::path(output).replace_extension(".parts").string(), [](const std::vector<Stream*>& parts) {
+                std::vector<std::pair<std::string, std::string>> read;
+                for (Stream* part : parts) {
+                    std::string bytes(std::size_t(part->size()), '\0');
+                    if (!part->seek(0) || part->read(bytes.data(), bytes.size()) != bytes.size())
+                        throw ImageError("Cannot read back " + part->path());
+                    read.emplace_back(stdfs::path(part->path()).filename().string(), std::move(bytes));
+                }
+                return describeParts(read);
+            }};
+}
+
+// What the companion of the set in dir should say of the parts there now.
+std::string describeSetIn(const std::string& dir) {
+    std::vector<std::pair<std::string, std::string>> parts;
+    for (int n = 1; stdfs::exists(dir + "/set." + std::to_string(n) + ".iso"); ++n) {
+        const std::string name = "set." + std::to_string(n) + ".iso";
+        parts.emplace_back(name, readFile(dir + "/" + name));
+    }
+    return describeParts(parts);
 }
 
 std::vector<std::string> baseNames(const std::vector<std::string>& paths) {
@@ -110,19 +144,21 @@ struct Sets {
     TempDir dir;
     std::string oldImage, newImage, thirdImage, output;
     std::vector<std::string> oldParts;
-    Sets() {
+    ImageOptions options = splitPlain(); // how every set is written, the old one too
+    explicit Sets(bool companion = false) {
         oldImage = builtImage(dir.path(), "old.iso", 400000, 3);
         newImage = builtImage(dir.path(), "new.iso", 150000, 4);
         thirdImage = builtImage(dir.path(), "third.iso", 200000, 5);
         makeDirs(dir / "out");
         output = dir / "out/set.iso";
+        if (companion) options.companion = partsCompanion(output);
         reset();
     }
     void reset() {
         stdfs::remove_all(dir / "out");
         makeDirs(dir / "out");
         NullReportSink sink;
-        oldParts = convertImage(oldImage, output, splitPlain(), sink);
+        oldParts = convertImage(oldImage, output, options, sink);
     }
 };
 
@@ -145,7 +181,7 @@ std::vector<Point> stepsOf(Sets& sets, int refuse = 0) {
     });
     NullReportSink sink;
     try {
-        convertImage(sets.newImage, sets.output, splitPlain(), sink, open);
+        convertImage(sets.newImage, sets.output, sets.options, sink, open);
     } catch (const ImageError&) {
     }
     sets.reset();
@@ -246,7 +282,7 @@ void runKilled(Sets& sets, const Point& point, int refuse) {
         });
         NullReportSink sink;
         try {
-            convertImage(sets.newImage, sets.output, splitPlain(), sink, open);
+            convertImage(sets.newImage, sets.output, sets.options, sink, open);
         } catch (...) {
         }
         ::_exit(0); // not stopped: the point was never reached
@@ -266,20 +302,30 @@ void killAt(Sets& sets, const Point& point, const std::string& newBytes, const s
     const bool journaled = stdfs::exists(setJournalPath(sets.output));
     if (journaled) EXPECT_EQ(read.find("refused: Cannot read image " + sets.output), 0u) << read.substr(0, 200);
     else EXPECT_TRUE(read == oldBytes || read == newBytes) << read.substr(0, 200);
+    const std::optional<ImageOptions::Companion>& companion = sets.options.companion;
+    // Without a journal the set is whole, and so is what its companion says of it.
+    if (companion && !journaled) EXPECT_EQ(readFile(companion->path), describeSetIn(sets.dir / "out"));
 
     std::string expected;
     if (next == NextRun::Repair) {
-        EXPECT_EQ(repairSet(sets.output, fileStreamOpener()), journaled);
+        std::vector<std::string> alongside;
+        if (companion) alongside.push_back(companion->path);
+        EXPECT_EQ(repairSet(sets.output, fileStreamOpener(), alongside), journaled);
         expected = readBack(sets.output);
         EXPECT_TRUE(expected == oldBytes || expected == newBytes) << expected.substr(0, 200);
     } else {
         NullReportSink sink;
-        convertImage(sets.thirdImage, sets.output, splitPlain(), sink);
+        convertImage(sets.thirdImage, sets.output, sets.options, sink);
         expected = readFile(sets.thirdImage);
         EXPECT_TRUE(readBack(sets.output) == expected);
     }
-    // One whole set: its parts numbered from 1 without a gap, and nothing hidden beside them.
-    const std::vector<std::string> names = sortedNames(sets.dir / "out");
+    // One whole set: its parts numbered from 1 without a gap, its companion
+    // describing them, and nothing hidden beside them.
+    std::vector<std::string> names = sortedNames(sets.dir / "out");
+    if (companion) {
+        EXPECT_EQ(readFile(companion->path), describeSetIn(sets.dir / "out"));
+        std::erase(names, stdfs::path(companion->path).filename().string());
+    }
     for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], "set." + std::to_string(i + 1) + ".iso");
 }
 
@@ -301,8 +347,10 @@ TEST(PosixSetCommit, AnUnfinishedJournalKeepsReadersOutUntilRepaired) {
     EXPECT_FALSE(repairSet(sets.output, fileStreamOpener())) << "nothing left to repair";
 }
 
-TEST(PosixSetCommit, AProgramKilledAtAnyStepLeavesOneWholeSetAfterTheNextRun) {
-    Sets sets;
+// Kills a commit of the new set over the old one at each of its steps, and
+// of one turning back at part 2, then runs the next run.
+void killAtEveryStep(bool companion) {
+    Sets sets(companion);
     const std::string oldBytes = readFile(sets.oldImage), newBytes = readFile(sets.newImage);
     {
         NullReportSink sink;
@@ -326,6 +374,13 @@ TEST(PosixSetCommit, AProgramKilledAtAnyStepLeavesOneWholeSetAfterTheNextRun) {
                 sets.reset();
             }
         }
+    }
+}
+
+TEST(PosixSetCommit, AProgramKilledAtAnyStepLeavesOneWholeSetAfterTheNextRun) {
+    for (bool companion : {false, true}) {
+        SCOPED_TRACE(companion ? "with a file committed with the set" : "parts alone");
+        killAtEveryStep(companion);
     }
 }
 #endif
