@@ -183,9 +183,10 @@ TEST(ConvertRefusals, NamesTheBuilderRefusesEndTheRunBeforeAnyOutput) {
     const struct Case {
         const char* what;
         std::vector<Node> tree;
-        const char* mentions;
+        std::string mentions;
     } cases[] = {
-        {"case twins", {dirNode("d", {fileNode("Name", "1"), fileNode("NAME", "2")})}, "d/NAME"},
+        // The entry below the image's path, as the host separates names.
+        {"case twins", {dirNode("d", {fileNode("Name", "1"), fileNode("NAME", "2")})}, native("in.iso/d/NAME")},
         {"backslash", {fileNode("a\\b", "x")}, "a\\b"},
         {"colon", {dirNode("c:d", {})}, "c:d"},
         {"dot dot", {dirNode("x", {fileNode("..", "up")})}, "x/.."},
