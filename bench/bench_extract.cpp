@@ -160,10 +160,18 @@ void runRounds(const Options& o, const std::string& dir, Result& result) {
         const Measured made = step({cli, "-q", "convert", "--to", kind, "-o", container, image});
         result.steps["convert to " + kind].add(made);
         for (int round = 1; round <= o.rounds; ++round) {
-            const Measured plain = step({cli, "-q", "extract", image, extracted});
-            const Measured fromIt = step({cli, "-q", "extract", container, fromContainer});
-            removeTree(extracted);
-            removeTree(fromContainer);
+            // Each on a file system holding only the images, and in turn first: the one after
+            // another's tree would pay for the memory that tree holds on tmpfs.
+            Measured plain, fromIt;
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn + round) % 2 == 0) {
+                    plain = step({cli, "-q", "extract", image, extracted});
+                    removeTree(extracted);
+                } else {
+                    fromIt = step({cli, "-q", "extract", container, fromContainer});
+                    removeTree(fromContainer);
+                }
+            }
             std::printf("  round %d: extract %.2f s, extract from %s %.2f s\n", round, plain.seconds, kind.c_str(),
                         fromIt.seconds);
             keep(round, "extract from " + kind, fromIt);
