@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StreamOpener open = [&files](const std::string& path, OpenMode mode) -> std::unique_ptr<Stream> {
         for (const auto& f : files)
             if (f.path == path && mode == OpenMode::Read) return std::make_unique<fuzz::MemoryStream>(f.bytes, 0, path);
-        throw ImageError("Cannot open file " + path);
+        throw ImageError(ErrorKind::Host, "Cannot open file " + path);
     };
     try {
         auto source = openSectorSource("image.iso", open);

@@ -59,7 +59,7 @@ void BodyWriter::writeLayer(std::uint32_t L) {
 void BodyWriter::writeInPlace(const std::vector<PlacedPiece>& pieces) {
     for (const PlacedPiece& piece : pieces) {
         if (image_.position() < piece.offset && !image_.seek(piece.offset))
-            throw ImageError("Cannot seek in file " + image_.path());
+            throw ImageError(ErrorKind::Host, "Cannot seek in file " + image_.path());
         const tLayer& layer = table_.Layers[piece.layer];
         if (piece.file == PlacedPiece::kTable) {
             announceLayer(layer);
@@ -84,7 +84,7 @@ void BodyWriter::writeTable(const tLayer& layer) {
 void BodyWriter::requireSize(const Stream& source, const tFILE& file) {
     const std::int64_t size = source.size();
     if (size != std::int64_t(file.Size))
-        throw ImageError("Cannot read file " + source.path(), "it changed during the build, from " +
+        throw ImageError(ErrorKind::Host, "Cannot read file " + source.path(), "it changed during the build, from " +
                                                                  std::to_string(file.Size) + " to " +
                                                                  std::to_string(size) + " bytes");
 }
@@ -104,7 +104,7 @@ void BodyWriter::writeFileData(const tFILE& file) {
     if (file.Size > 0) copyData(*source, std::int64_t(file.Size));
     requireSize(*source, file);
     if (source->modified() != modified)
-        throw ImageError("Cannot read file " + source->path(),
+        throw ImageError(ErrorKind::Host, "Cannot read file " + source->path(),
                          "it changed during the build (written to while it was copied)");
     source.reset();
     padTo(image_, format::kSectorSize, format::kDataFill);
@@ -123,7 +123,7 @@ void BodyWriter::copyData(Stream& source, std::int64_t size) {
         const std::size_t got = source.read(buffer_.data(), want);
         if (got != want) {
             std::string why = source.lastError();
-            throw ImageError("Cannot read file " + source.path() + ": " +
+            throw ImageError(ErrorKind::Host, "Cannot read file " + source.path() + ": " +
                              (why.empty() ? "it ended after " + std::to_string(copied + std::int64_t(got)) + " of " +
                                                 std::to_string(size) + " bytes"
                                           : why));
@@ -132,7 +132,7 @@ void BodyWriter::copyData(Stream& source, std::int64_t size) {
         // Zero blocks become holes, except the last, which sets the image's length.
         if (end < size && allZero(buffer_.data(), got)) {
             if (!image_.seek(image_.position() + std::int64_t(got)))
-                throw ImageError("Cannot seek in file " + image_.path());
+                throw ImageError(ErrorKind::Host, "Cannot seek in file " + image_.path());
         } else {
             writeBytes(image_, buffer_.data(), got);
         }

@@ -26,10 +26,10 @@ std::optional<std::uint64_t> fixedFileTime() {
     std::int64_t seconds = 0;
     for (char c : text) {
         if (c < '0' || c > '9' || seconds > kLatestEpoch)
-            throw ImageError("SOURCE_DATE_EPOCH is not a valid time: " + text);
+            throw ImageError(ErrorKind::Refused, "SOURCE_DATE_EPOCH is not a valid time: " + text);
         seconds = seconds * 10 + (c - '0');
     }
-    if (seconds > kLatestEpoch) throw ImageError("SOURCE_DATE_EPOCH is not a valid time: " + text);
+    if (seconds > kLatestEpoch) throw ImageError(ErrorKind::Refused, "SOURCE_DATE_EPOCH is not a valid time: " + text);
     return file_time::fromUnix(seconds, 0);
 }
 

@@ -13,7 +13,7 @@ namespace diskorra {
 std::vector<tFILE> ContentScan::listEntries(const std::string& path) const {
     std::string why;
     auto listed = fs::listDirectory(path, &why);
-    if (!listed) throw ImageError("Cannot list directory " + path, why);
+    if (!listed) throw ImageError(ErrorKind::Host, "Cannot list directory " + path, why);
     std::vector<tFILE> files;
     files.reserve(listed->size());
     for (const fs::DirEntry& e : *listed) {
@@ -29,13 +29,13 @@ std::vector<tFILE> ContentScan::listEntries(const std::string& path) const {
             break;
         case fs::EntryKind::File:
             if (e.size > std::uint64_t(format::kMaxFileSize))
-                throw ImageError("Cannot add " + f.Path + ": files of 4 GiB or more do not fit in an image");
+                throw ImageError(ErrorKind::Refused, "Cannot add " + f.Path + ": files of 4 GiB or more do not fit in an image");
             f.ScanSize = e.size;
             f.Attributes = format::kAttrArchive;
             break;
         case fs::EntryKind::Other:
             // Opening a FIFO would hang the build; devices and sockets hold no file data.
-            throw ImageError("Cannot add " + f.Path + ": it is neither a regular file nor a directory");
+            throw ImageError(ErrorKind::Refused, "Cannot add " + f.Path + ": it is neither a regular file nor a directory");
         }
         files.push_back(std::move(f));
     }
@@ -45,11 +45,11 @@ std::vector<tFILE> ContentScan::listEntries(const std::string& path) const {
 
 void ContentScan::scanDirectory(const std::string& path) {
     auto id = fs::fileId(path);
-    if (!id) throw ImageError("Cannot list directory " + path);
+    if (!id) throw ImageError(ErrorKind::Host, "Cannot list directory " + path);
     if (std::find(ancestors_.begin(), ancestors_.end(), *id) != ancestors_.end())
-        throw ImageError("Cannot add directory " + path + ": it contains itself through a symbolic link");
+        throw ImageError(ErrorKind::Refused, "Cannot add directory " + path + ": it contains itself through a symbolic link");
     if (ancestors_.size() > format::kMaxDirectoryDepth)
-        throw ImageError("Cannot add directory " + path + ": it lies more than " +
+        throw ImageError(ErrorKind::Refused, "Cannot add directory " + path + ": it lies more than " +
                          std::to_string(format::kMaxDirectoryDepth) + " directories below the content root");
 
     const std::uint32_t layer = ++table_.LayerCount;

@@ -20,7 +20,7 @@ void refuseOutputAsSource(const LayerTable& table, const std::string& output, co
         for (std::uint32_t L = 1; L <= table.LayerCount; ++L)
             for (const tFILE& f : table.Layers[L].Files)
                 if (!f.IsDir && f.Id == *target)
-                    throw ImageError("Cannot open file " + f.Path,
+                    throw ImageError(ErrorKind::Refused, "Cannot open file " + f.Path,
                                      "it is the target image, which lies in the content root");
     }
 }
@@ -30,7 +30,7 @@ void refuseOutputAsSource(const LayerTable& table, const std::string& output, co
 std::vector<std::string> buildImage(const std::string& contentRoot, const std::string& output,
                                     const ImageOptions& options, ReportSink& sink, const StreamOpener& open) {
     if (options.layout == TableLayout::Keep)
-        throw ImageError("Cannot build " + output + ": a folder has no layout to keep (only a converted image has)");
+        throw ImageError(ErrorKind::Refused, "Cannot build " + output + ": a folder has no layout to keep (only a converted image has)");
     const std::uint64_t fileTime = buildFileTime();
     sink.setStatus("Analyzing Root Directory.");
     sink.refresh();

@@ -14,7 +14,7 @@ namespace {
 void refuseCaseTwins(const std::vector<tFILE>& files) {
     for (std::size_t i = 1; i < files.size(); ++i)
         if (nameOrderKey(files[i - 1].ImageName) == nameOrderKey(files[i].ImageName))
-            throw ImageError("Cannot add " + files[i - 1].Path + " and " + files[i].Path +
+            throw ImageError(ErrorKind::Refused, "Cannot add " + files[i - 1].Path + " and " + files[i].Path +
                              ": their names differ only in case");
 }
 
@@ -28,7 +28,7 @@ void refuseUnlinkableTable(const std::string& dir, const std::vector<tFILE>& fil
     if (plan.farthest <= format::kMaxLinkReach) return;
     for (std::size_t i : plan.writeOrder)
         if (plan.offset[i] > format::kMaxLinkReach)
-            throw ImageError("Cannot add directory " + dir + ": its entry " + files[i].Name + " would lie " +
+            throw ImageError(ErrorKind::Refused, "Cannot add directory " + dir + ": its entry " + files[i].Name + " would lie " +
                              std::to_string(plan.offset[i]) + " bytes from the table's start, beyond the " +
                              std::to_string(format::kMaxLinkReach) + " a link can reach");
 }

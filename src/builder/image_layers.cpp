@@ -27,7 +27,7 @@ public:
 
     void onEntry(const WalkEntry& e) override {
         if (!e.usable)
-            throw ImageError("Cannot convert " + imageName_ + ": \"" + e.hostPath +
+            throw ImageError(ErrorKind::Refused, "Cannot convert " + imageName_ + ": \"" + e.hostPath +
                              "\" has a name an image cannot hold (empty, \".\", \"..\", or with '/', '\\', ':' or a "
                              "NUL byte)");
     }

@@ -28,7 +28,7 @@ public:
 
 private:
     ImageError tooLarge() const {
-        return ImageError("Cannot write " + output_ + ": the content does not fit below sector 2^32");
+        return ImageError(ErrorKind::Refused, "Cannot write " + output_ + ": the content does not fit below sector 2^32");
     }
 
     std::uint32_t sectorHere() const {

@@ -51,7 +51,7 @@ public:
 
 private:
     [[noreturn]] void refuse(const std::string& why) const {
-        throw ImageError("Cannot keep the layout of " + table_.Layers[1].DirPath + ": " + why);
+        throw ImageError(ErrorKind::Refused, "Cannot keep the layout of " + table_.Layers[1].DirPath + ": " + why);
     }
 
     std::string name(const PlacedPiece& piece) const {

@@ -20,7 +20,7 @@ PartName partsOf(const std::string& output) {
 
 void requireSplitName(const std::string& output) {
     if (firstSplitPart(output).empty())
-        throw ImageError("Cannot split into " + output + ": the parts are numbered before the extension (" + output +
+        throw ImageError(ErrorKind::Refused, "Cannot split into " + output + ": the parts are numbered before the extension (" + output +
                          ".iso gives " + output + ".1.iso, ...), so the output needs one to be read back as a set");
 }
 

@@ -23,10 +23,10 @@ void checkRoomFor(const std::string& output, std::int64_t imageSize, const std::
     const std::string dir = fs::parentPath(output);
     // First: a read-only file system has no free space, and that is not the reason.
     if (fs::onReadOnlyFileSystem(dir))
-        throw ImageError("Cannot write " + output + ": " + dir + " is on a read-only file system");
+        throw ImageError(ErrorKind::Refused, "Cannot write " + output + ": " + dir + " is on a read-only file system");
     const std::optional<std::int64_t> free = fs::freeSpace(dir);
     if (free && imageSize > *free)
-        throw ImageError("Not enough free space in " + dir + ": the " + noun + " takes " + groupedCount(imageSize) +
+        throw ImageError(ErrorKind::Refused, "Not enough free space in " + dir + ": the " + noun + " takes " + groupedCount(imageSize) +
                          " bytes and only " + groupedCount(*free) + " bytes are free");
 }
 
@@ -88,12 +88,12 @@ std::vector<std::string> writeImage(const ImageContent& content, const std::stri
     } catch (const ImageError&) {
         // The part that failed and why, rather than the writer's own short write.
         if (const std::string failure = writer->lastError(); content.reasonInText && !failure.empty())
-            throw ImageError(failure);
+            throw ImageError(ErrorKind::Host, failure);
         writer->throwFailure();
         throw;
     }
     if (writer->position() != plan.imageSize)
-        throw ImageError("Cannot write " + output + ": the image came out " + std::to_string(writer->position()) +
+        throw ImageError(ErrorKind::Refused, "Cannot write " + output + ": the image came out " + std::to_string(writer->position()) +
                          " bytes long instead of the " + std::to_string(plan.imageSize) + " planned");
     checkCancelled(sink);
     writer->finish();
@@ -104,14 +104,14 @@ std::vector<std::string> writeImage(const ImageContent& content, const std::stri
         checkCancelled(sink);
         std::unique_ptr<Stream> companion = open(options.companion->path, mode);
         if (companion->write(text.data(), text.size()) != text.size())
-            throw ImageError("Cannot write to file " + options.companion->path, companion->lastError());
+            throw ImageError(ErrorKind::Host, "Cannot write to file " + options.companion->path, companion->lastError());
         writer->keepAlongside(std::move(companion));
     }
     if (numbered || options.companion) {
         // The parts take their places as one set, with the older set's extra parts going with it.
         std::vector<std::string> beyond = partsBeyond(output, target, parts);
         if (!beyond.empty() && !options.replace)
-            throw ImageError("Cannot write " + output + ": " + beyond.front() +
+            throw ImageError(ErrorKind::Refused, "Cannot write " + output + ": " + beyond.front() +
                              " would be read as a part of it, and is not to be replaced");
         SetJournal journal(output, std::move(beyond), open);
         writer->commit(&journal); // the companion, when there is one, in the same set

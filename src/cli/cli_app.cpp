@@ -124,14 +124,10 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return kExitFailure;
     } catch (const OperationCancelled& e) {
         // The verb's sink has wiped the progress line on its way out.
-        const auto* leaving = dynamic_cast<const CancelledLeaving*>(&e);
-        reportFailure(err, std::string(e.what()) + (leaving ? ": " + leaving->left() : ""));
+        reportFailure(err, errorText(e));
         return kExitInterrupted;
-    } catch (const ImageError& e) {
-        // The host's reason follows the text, as the windows show it too.
-        reportFailure(err, std::string(e.what()) + (e.reason().empty() ? "" : ": " + e.reason()));
     } catch (const std::exception& e) {
-        reportFailure(err, e.what());
+        reportFailure(err, errorText(e));
     } catch (...) {
         reportFailure(err, "unexpected failure");
     }

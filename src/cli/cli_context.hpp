@@ -35,17 +35,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Ctrl-C stopped a run that left something the user should know of (left:
-// "the target directory X holds an incomplete tree"); said after "Operation cancelled".
-class CancelledLeaving : public OperationCancelled {
-public:
-    explicit CancelledLeaving(std::string left) : left_(std::move(left)) {}
-    const std::string& left() const { return left_; }
-
-private:
-    std::string left_;
-};
-
 // A verb that went on after failures has reported each of them already; the
 // tool only exits with 1.
 class FailuresReported : public std::runtime_error {

@@ -82,7 +82,7 @@ void extractOne(const CliContext& context, const ExtractArgs& args, const std::s
     } catch (const OperationCancelled&) {
         // A directory the run created and put nothing into is gone again.
         if (!fs::directoryExists(dir)) throw;
-        throw CancelledLeaving("the target directory " + dir + " holds an incomplete tree");
+        throw OperationCancelled("the target directory " + dir + " holds an incomplete tree");
     }
 }
 

@@ -44,7 +44,7 @@ void verifyOne(const CliContext& context, const std::string& path, const std::st
     if (const std::string listed = manifestBeside(path); !listed.empty()) {
         manifest = checkManifest(listed);
         if (!manifest->problems.empty())
-            throw ImageError("Corrupt image " + path + ": " + manifest->problems.front() +
+            throw ImageError(ErrorKind::Corrupt, "Corrupt image " + path + ": " + manifest->problems.front() +
                              (manifest->problems.size() > 1
                                   ? " (and " + std::to_string(manifest->problems.size() - 1) + " more)"
                                   : ""));
@@ -76,7 +76,8 @@ void runVerify(const CliContext& context, const VerifyOptions& options) {
         forEachImage(
             context, images, [&](const std::string& image) { verifyOne(context, image, printable(image) + ": "); },
             [&](const std::string&, const std::exception& e) {
-                ++(std::string(e.what()).starts_with("Corrupt image ") ? corrupt : unreadable);
+                const auto* error = dynamic_cast<const ImageError*>(&e);
+                ++(error && error->kind() == ErrorKind::Corrupt ? corrupt : unreadable);
             },
             batch);
     } catch (const FailuresReported&) {

@@ -127,7 +127,7 @@ std::string manifestText(const std::vector<Stream*>& parts) {
         if (part->seek(0))
             for (std::size_t n; (n = part->read(buffer.data(), buffer.size())) > 0; read += std::int64_t(n))
                 digest->update(buffer.data(), n);
-        if (read != part->size()) throw ImageError("Cannot read back file " + part->path(), part->lastError());
+        if (read != part->size()) throw ImageError(ErrorKind::Host, "Cannot read back file " + part->path(), part->lastError());
         text += checksumLine(digest->finishHex(), fs::baseName(part->path())) + "\n";
     }
     return text;

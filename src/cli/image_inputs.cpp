@@ -40,10 +40,8 @@ void forEachImage(const CliContext& context, const std::vector<std::string>& ima
         } catch (const std::exception& e) {
             if (images.size() == 1 && !batch) throw;
             context.out.flush();
-            // The host's reason follows the text, as for a single image.
-            const auto* error = dynamic_cast<const ImageError*>(&e);
-            const std::string reason = error && !error->reason().empty() ? ": " + error->reason() : "";
-            context.err << "diskorra-cli: " << printable(joinLines(e.what() + reason)) << std::endl;
+            // With the host's reason, as for a single image.
+            context.err << "diskorra-cli: " << printable(joinLines(errorText(e))) << std::endl;
             if (failed) failed(image, e);
             anyFailed = true;
         }

@@ -59,11 +59,11 @@ bool extractISO(const std::string& imagePath, const std::string& targetDir, Repo
     walked.walk().run(files);
     // Before the space check: a read-only file system has no free space, and that is not the reason.
     if (fs::onReadOnlyFileSystem(targetDir))
-        throw ImageError("Cannot extract into " + targetDir + ": it is on a read-only file system");
+        throw ImageError(ErrorKind::Refused, "Cannot extract into " + targetDir + ": it is on a read-only file system");
     if (options.checkFreeSpace) {
         std::optional<std::int64_t> free = fs::freeSpace(targetDir);
         if (free && files.total > *free)
-            throw ImageError("Not enough free space in " + targetDir + ": the image's files take " + groupedCount(files.total) +
+            throw ImageError(ErrorKind::Refused, "Not enough free space in " + targetDir + ": the image's files take " + groupedCount(files.total) +
                              " bytes and only " + groupedCount(*free) + " bytes are free");
     }
     sink.setTotalBytes(files.total);

@@ -36,7 +36,7 @@ void find(const std::string& dir, bool recursive, std::vector<std::string>& foun
         visited.push_back(*id);
     }
     std::optional<std::vector<fs::DirEntry>> entries = fs::listDirectory(dir);
-    if (!entries) throw ImageError("Cannot list directory " + dir);
+    if (!entries) throw ImageError(ErrorKind::Host, "Cannot list directory " + dir);
     std::set<std::string> files; // regular files, and other entries named as images
     std::vector<std::string> folders;
     for (const fs::DirEntry& e : *entries) {
@@ -65,9 +65,18 @@ bool holdsImage(const std::string& path) {
     try {
         return openImage(path, fileStreamOpener()).volume.has_value();
     } catch (const ImageError& e) {
-        // A container or set the reader recognised but found damaged, or a set left half replaced.
-        const std::string what = e.what();
-        return what.starts_with("Corrupt image ") || what.starts_with("Cannot read image ");
+        switch (e.kind()) {
+        // A container or set the reader recognised but found damaged or cannot read, or a set left half replaced.
+        case ErrorKind::Corrupt:
+        case ErrorKind::Unsupported:
+        case ErrorKind::Refused:
+            return true;
+        // The file opened, and reading it (or a later part of its set) failed.
+        case ErrorKind::Host:
+            return opens(path);
+        default:
+            return false;
+        }
     }
 }
 

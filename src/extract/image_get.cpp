@@ -46,7 +46,7 @@ std::map<std::string, std::string> lookupKeys(const std::string& imagePath, cons
     std::map<std::string, std::string> wanted;
     for (const std::string& path : paths) {
         std::optional<std::string> key = lookupKey(path);
-        if (!key) throw ImageError(noSuchEntry(imagePath, path));
+        if (!key) throw ImageError(ErrorKind::Refused, noSuchEntry(imagePath, path));
         wanted.emplace(*key, path);
     }
     return wanted;
@@ -101,15 +101,15 @@ ImageGet::ImageGet(const std::string& imagePath, const std::vector<std::string>&
     Resolver resolver(*this);
     image_.walk().run(resolver);
     for (const auto& [key, path] : wanted_) {
-        if (key.empty()) throw ImageError("The root of " + imagePath + " is not a file or directory to get; use extract");
-        if (!resolver.found.count(key)) throw ImageError(noSuchEntry(imagePath, path));
+        if (key.empty()) throw ImageError(ErrorKind::Refused, "The root of " + imagePath + " is not a file or directory to get; use extract");
+        if (!resolver.found.count(key)) throw ImageError(ErrorKind::Refused, noSuchEntry(imagePath, path));
     }
 }
 
 void ImageGet::refuseReservedNames() const {
     for (const NamedEntry& entry : named_)
         if (fs::hostReservesName(entry.name))
-            throw ImageError("Cannot get \"" + entry.name + "\" from " + imagePath_,
+            throw ImageError(ErrorKind::Refused, "Cannot get \"" + entry.name + "\" from " + imagePath_,
                              "the host system reserves the name; extract skips it too");
 }
 

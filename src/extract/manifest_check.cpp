@@ -42,12 +42,11 @@ ManifestCheck checkManifest(const std::string& manifest) {
             auto file = openFileStream(path, OpenMode::Read);
             auto digest = makeDigest(DigestAlgorithm::Sha1);
             for (std::size_t n; (n = file->read(buffer.data(), buffer.size())) > 0;) digest->update(buffer.data(), n);
-            if (!file->lastError().empty()) throw ImageError("Cannot read file " + path, file->lastError());
+            if (!file->lastError().empty()) throw ImageError(ErrorKind::Host, "Cannot read file " + path, file->lastError());
             if (digest->finishHex() == line.substr(0, 40)) ++check.matched;
             else check.problems.push_back(name + " differs from the SHA-1 " + fs::baseName(manifest) + " lists");
         } catch (const ImageError& e) {
-            check.problems.push_back(name + ", listed in " + fs::baseName(manifest) + ": " + e.what() +
-                                     (e.reason().empty() ? "" : ": " + e.reason()));
+            check.problems.push_back(name + ", listed in " + fs::baseName(manifest) + ": " + errorText(e));
         }
     }
     return check;

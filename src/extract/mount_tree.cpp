@@ -84,7 +84,7 @@ const std::vector<unsigned char>& CachedReader::block(std::int64_t index) {
     // Short only at the end of the image; what a file needs of it was checked by the walk.
     if (got < bytes.size() && start + std::int64_t(got) < image_.size()) {
         std::string why = image_.lastError();
-        throw ImageError("Cannot read image " + image_.path() + (why.empty() ? "" : ": " + why));
+        throw ImageError(ErrorKind::Host, "Cannot read image " + image_.path() + (why.empty() ? "" : ": " + why));
     }
     bytes.resize(got);
     if (cache_.size() >= capacity_) {
@@ -103,7 +103,7 @@ std::size_t CachedReader::read(const MountNode& file, std::uint64_t offset, void
         const std::int64_t at = file.dataPosition + std::int64_t(offset + done);
         const std::vector<unsigned char>& bytes = block(at / std::int64_t(blockSize_));
         const std::size_t within = std::size_t(at % std::int64_t(blockSize_));
-        if (within >= bytes.size()) throw ImageError("Cannot read image " + image_.path() + ": it ends inside a file's data");
+        if (within >= bytes.size()) throw ImageError(ErrorKind::Corrupt, "Cannot read image " + image_.path() + ": it ends inside a file's data");
         const std::size_t take = std::min(n - done, bytes.size() - within);
         std::memcpy(out + done, bytes.data() + within, take);
         done += take;

@@ -47,7 +47,7 @@ std::vector<std::string> readBackProblems(const std::vector<std::string>& parts,
             problems.push_back("it holds " + std::to_string(source->size()) + " bytes of image, not " +
                                std::to_string(imageSize));
     } catch (const ImageError& e) {
-        problems.push_back(e.what() + (e.reason().empty() ? "" : ": " + e.reason()));
+        problems.push_back(errorText(e));
         return problems;
     }
     const ContainerRecord& record = recordOf(kind);

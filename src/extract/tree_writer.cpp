@@ -38,7 +38,7 @@ void writeSparse(Stream& out, const unsigned char* data, std::size_t n) {
         const std::size_t length = std::min(kHoleBlock, n - at);
         if (!allZero(data + at, length)) continue;
         if (at > written) writeBytes(out, data + written, at - written);
-        if (!out.seek(out.position() + std::int64_t(length))) throw ImageError("Cannot seek in file " + out.path());
+        if (!out.seek(out.position() + std::int64_t(length))) throw ImageError(ErrorKind::Host, "Cannot seek in file " + out.path());
         written = at + length;
     }
     if (n > written) writeBytes(out, data + written, n - written);

@@ -32,7 +32,7 @@ std::string hexOf(const unsigned char* bytes, std::size_t count) {
 [[noreturn]] void failed(const char* what, NTSTATUS status) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(status));
-    throw ImageError(std::string(what) + " (status " + code + ")");
+    throw ImageError(ErrorKind::Host, std::string(what) + " (status " + code + ")");
 }
 
 // One provider per algorithm for the whole run: opening one loads the provider, which costs more than a hash.

@@ -26,7 +26,7 @@ public:
         static std::once_flag initialised;
         std::call_once(initialised, rhash_library_init);
         context_ = rhash_init(id);
-        if (!context_) throw ImageError("Cannot start a digest");
+        if (!context_) throw ImageError(ErrorKind::Host, "Cannot start a digest");
     }
     ~RhashDigest() override { rhash_free(context_); }
     RhashDigest(const RhashDigest&) = delete;

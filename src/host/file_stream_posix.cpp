@@ -113,9 +113,9 @@ private:
 std::unique_ptr<Stream> openReplacing(const std::string& path, bool replace) {
     const std::string failure = "Cannot create file " + path;
     const std::string name = fs::baseName(path);
-    if (name.empty() || name == "/" || name == "." || name == "..") throw ImageError(failure, "it names a directory");
+    if (name.empty() || name == "/" || name == "." || name == "..") throw ImageError(ErrorKind::Host, failure, "it names a directory");
     Descriptor dir(::open(fs::parentPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) throw ImageError(failure, std::strerror(errno));
+    if (dir.get() < 0) throw ImageError(ErrorKind::Host, failure, std::strerror(errno));
 
     // An existing file is locked as an open stream would lock it, so a file
     // held by another opener is not replaced under it.
@@ -123,20 +123,20 @@ std::unique_ptr<Stream> openReplacing(const std::string& path, bool replace) {
     struct stat st {};
     if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         // A name the directory cannot hold fails here, not at the rename after all the work.
-        if (errno != ENOENT) throw ImageError(failure, std::strerror(errno));
+        if (errno != ENOENT) throw ImageError(ErrorKind::Host, failure, std::strerror(errno));
     } else {
-        if (S_ISDIR(st.st_mode)) throw ImageError(failure, std::strerror(EISDIR));
+        if (S_ISDIR(st.st_mode)) throw ImageError(ErrorKind::Host, failure, std::strerror(EISDIR));
         // Only a regular file is ever replaced: a device, FIFO or socket (or a
         // link to one) is part of the system, not an output of ours.
         const std::string kind = fs::nonFileKind(path);
-        if (!kind.empty()) throw ImageError(failure, "it is " + kind + ", not a file");
-        if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode)) throw ImageError(failure, "it is not a regular file");
-        if (!replace) throw ImageError(failure, "it exists, and is not to be replaced");
+        if (!kind.empty()) throw ImageError(ErrorKind::Host, failure, "it is " + kind + ", not a file");
+        if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode)) throw ImageError(ErrorKind::Host, failure, "it is not a regular file");
+        if (!replace) throw ImageError(ErrorKind::Refused, failure, "it exists, and is not to be replaced");
         if (S_ISREG(st.st_mode)) {
             held.reset(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            if (held.get() < 0) throw ImageError(failure, std::strerror(errno));
+            if (held.get() < 0) throw ImageError(ErrorKind::Host, failure, std::strerror(errno));
             if (::flock(held.get(), LOCK_EX | LOCK_NB) != 0)
-                throw ImageError(failure, errno == EWOULDBLOCK ? "it is in use" : std::strerror(errno));
+                throw ImageError(ErrorKind::Host, failure, errno == EWOULDBLOCK ? "it is in use" : std::strerror(errno));
         }
     }
 
@@ -172,21 +172,21 @@ std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
     case OpenMode::New: break;
     }
     Descriptor file(::open(path.c_str(), flags, 0666));
-    if (file.get() < 0) throw ImageError(failure, std::strerror(errno));
+    if (file.get() < 0) throw ImageError(ErrorKind::Host, failure, std::strerror(errno));
     struct stat st {};
     // Only regular files are streams; a FIFO would hang and a directory is not data.
-    if (::fstat(file.get(), &st) != 0) throw ImageError(failure, std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) throw ImageError(failure, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    if (::fstat(file.get(), &st) != 0) throw ImageError(ErrorKind::Host, failure, std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) throw ImageError(ErrorKind::Host, failure, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     // Readers share (two checks of one image, a mount and an extraction); a
     // writer has the file alone.
     if (::flock(file.get(), (mode == OpenMode::Read ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
-        throw ImageError(failure, errno == EWOULDBLOCK ? "it is in use" : std::strerror(errno));
+        throw ImageError(ErrorKind::Host, failure, errno == EWOULDBLOCK ? "it is in use" : std::strerror(errno));
     ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
     // Truncate only once the lock is held, so a held file is never emptied; and
     // only a file that has data, since on ext4 truncating even an empty file
     // makes its close flush everything written since.
     if (mode == OpenMode::Create && st.st_size > 0 && ::ftruncate(file.get(), 0) != 0)
-        throw ImageError(failure, std::strerror(errno));
+        throw ImageError(ErrorKind::Host, failure, std::strerror(errno));
     return posix::fileStream(path, file.release());
 }
 

@@ -141,11 +141,11 @@ public:
         if (!committed_) return;
         if (oldKept_) {
             if (!::MoveFileExW(kept_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-                throw ImageError("Cannot put back the old file " + path() + " (it is kept as " + keptPath() + ")",
+                throw ImageError(ErrorKind::Host, "Cannot put back the old file " + path() + " (it is kept as " + keptPath() + ")",
                                  win::errorText(::GetLastError()));
             oldKept_ = false;
         } else if (!::DeleteFileW(target_.c_str())) {
-            throw ImageError("Cannot remove the new file " + path(), win::errorText(::GetLastError()));
+            throw ImageError(ErrorKind::Host, "Cannot remove the new file " + path(), win::errorText(::GetLastError()));
         }
         committed_ = false;
         removed_ = true; // the new file is gone: nothing left to remove
@@ -154,7 +154,7 @@ public:
     void dropOld() override {
         if (!oldKept_) return;
         if (!::DeleteFileW(kept_.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND)
-            throw ImageError("Cannot remove the old file kept as " + keptPath(), win::errorText(::GetLastError()));
+            throw ImageError(ErrorKind::Host, "Cannot remove the old file kept as " + keptPath(), win::errorText(::GetLastError()));
         oldKept_ = false;
     }
 
@@ -165,7 +165,7 @@ private:
     void move(bool keepOld) {
         if (committed_) return;
         if (options_.flushToDisk && !::FlushFileBuffers(file()))
-            throw ImageError("Cannot write to file " + path() + ": " + win::errorText(::GetLastError()));
+            throw ImageError(ErrorKind::Host, "Cannot write to file " + path() + ": " + win::errorText(::GetLastError()));
         if (options_.attributes) applyAttributes(*options_.attributes);
         if (options_.beforeMove) options_.beforeMove(file());
         closeFile();
@@ -207,7 +207,7 @@ private:
             ::DeleteFileW(temp_.c_str());
             removed_ = true; // nothing is left to remove
         }
-        throw ImageError("Cannot create file " + path(), why);
+        throw ImageError(ErrorKind::Host, "Cannot create file " + path(), why);
     }
 
     // Read-only, hidden, system and archive as the image has them; none at all is "normal".
@@ -217,7 +217,7 @@ private:
         FILE_BASIC_INFO info{};
         info.FileAttributes = attributes & kSettable ? attributes & kSettable : FILE_ATTRIBUTE_NORMAL;
         if (!::SetFileInformationByHandle(file(), FileBasicInfo, &info, sizeof info))
-            throw ImageError("Cannot set the attributes of file " + path(), win::errorText(::GetLastError()));
+            throw ImageError(ErrorKind::Host, "Cannot set the attributes of file " + path(), win::errorText(::GetLastError()));
     }
 
     std::wstring temp_;
@@ -254,7 +254,7 @@ std::unique_ptr<Stream> win::createReplacing(const std::string& displayPath, con
                                              const std::wstring& name, ReplaceOptions options) {
     const std::string failure = "Cannot create file " + displayPath;
     // The temporary name is shortened; a name no directory can hold must fail now, not at the move.
-    if (name.size() > kMaxNameLength) throw ImageError(failure, win::errorText(ERROR_FILENAME_EXCED_RANGE));
+    if (name.size() > kMaxNameLength) throw ImageError(ErrorKind::Host, failure, win::errorText(ERROR_FILENAME_EXCED_RANGE));
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring tempName = temporaryName(name);
         std::wstring temp = inDirectory(dir, tempName);
@@ -263,13 +263,13 @@ std::unique_ptr<Stream> win::createReplacing(const std::string& displayPath, con
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD why = ::GetLastError();
             if (why == ERROR_FILE_EXISTS) continue;
-            throw ImageError(failure, win::errorText(why));
+            throw ImageError(ErrorKind::Host, failure, win::errorText(why));
         }
         std::string pending = fs::joinPath(fs::parentPath(displayPath), win::utf8FromWide(tempName));
         return std::make_unique<ReplacingStream>(displayPath, h, std::move(temp), inDirectory(dir, name),
                                                  std::move(pending), std::move(options));
     }
-    throw ImageError(failure, "no free temporary name beside it");
+    throw ImageError(ErrorKind::Host, failure, "no free temporary name beside it");
 }
 
 namespace {
@@ -278,11 +278,11 @@ std::unique_ptr<Stream> openReplacing(const std::string& path, bool replace) {
     const std::string failure = "Cannot create file " + path;
     const std::string name = fs::baseName(path);
     if (name.empty() || name == "." || name == ".." || fs::isSeparator(name.back()))
-        throw ImageError(failure, "it names a directory");
+        throw ImageError(ErrorKind::Host, failure, "it names a directory");
     const auto wideName = win::wideFromUtf8(name);
-    if (!wideName) throw ImageError(failure, "the name is not valid UTF-8");
+    if (!wideName) throw ImageError(ErrorKind::Host, failure, "the name is not valid UTF-8");
     // Said the same way on every Windows release, before the system's lookup could word it otherwise.
-    if (wideName->size() > kMaxNameLength) throw ImageError(failure, win::errorText(ERROR_FILENAME_EXCED_RANGE));
+    if (wideName->size() > kMaxNameLength) throw ImageError(ErrorKind::Host, failure, win::errorText(ERROR_FILENAME_EXCED_RANGE));
     const std::wstring target = win::apiPath(path);
 
     // An existing file is held so that a stream of this program, which shares
@@ -294,17 +294,17 @@ std::unique_ptr<Stream> openReplacing(const std::string& path, bool replace) {
     if (existing == INVALID_FILE_ATTRIBUTES) {
         // A name the directory cannot hold fails here, not at the move after all the work.
         const DWORD why = ::GetLastError();
-        if (why != ERROR_FILE_NOT_FOUND) throw ImageError(failure, win::errorText(why));
+        if (why != ERROR_FILE_NOT_FOUND) throw ImageError(ErrorKind::Host, failure, win::errorText(why));
     } else {
-        if (existing & FILE_ATTRIBUTE_DIRECTORY) throw ImageError(failure, "it is a directory");
-        if (!replace) throw ImageError(failure, "it exists, and is not to be replaced");
+        if (existing & FILE_ATTRIBUTE_DIRECTORY) throw ImageError(ErrorKind::Host, failure, "it is a directory");
+        if (!replace) throw ImageError(ErrorKind::Refused, failure, "it exists, and is not to be replaced");
         // Write access keeps a second replacing stream out; a read-only file grants only read.
         const DWORD access = (existing & FILE_ATTRIBUTE_READONLY) ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
         held = win::Handle(::CreateFileW(target.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!held.valid()) {
             const DWORD why = ::GetLastError();
-            throw ImageError(failure, why == ERROR_SHARING_VIOLATION ? "it is in use" : win::errorText(why));
+            throw ImageError(ErrorKind::Host, failure, why == ERROR_SHARING_VIOLATION ? "it is in use" : win::errorText(why));
         }
     }
 
@@ -342,10 +342,10 @@ std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
                                 nullptr));
     if (!h.valid()) {
         const DWORD why = ::GetLastError();
-        throw ImageError(failure, why == ERROR_SHARING_VIOLATION ? "it is in use" : win::errorText(why));
+        throw ImageError(ErrorKind::Host, failure, why == ERROR_SHARING_VIOLATION ? "it is in use" : win::errorText(why));
     }
     // Only files on disk are streams: a reserved name such as NUL or CON opens a device.
-    if (::GetFileType(h.get()) != FILE_TYPE_DISK) throw ImageError(failure, "not a regular file");
+    if (::GetFileType(h.get()) != FILE_TYPE_DISK) throw ImageError(ErrorKind::Host, failure, "not a regular file");
     return std::make_unique<WindowsFileStream>(path, h.release());
 }
 

@@ -86,7 +86,7 @@ void FoldedNames::refuse(const std::string& name, const std::string& dir) {
     if (!foldsCase) return;
     const auto [at, added] = written_.emplace(foldedName(name), name);
     if (!added && at->second != name)
-        throw ImageError("Cannot extract both \"" + at->second + "\" and \"" + name + "\" into " + dir +
+        throw ImageError(ErrorKind::Refused, "Cannot extract both \"" + at->second + "\" and \"" + name + "\" into " + dir +
                          ": they are the same file here");
 }
 

@@ -13,6 +13,6 @@ std::string whyMountUnavailable() {
 #endif
 }
 
-void serveMount(MountedTree&, const MountRequest&) { throw ImageError("Cannot mount", whyMountUnavailable()); }
+void serveMount(MountedTree&, const MountRequest&) { throw ImageError(ErrorKind::Unsupported, "Cannot mount", whyMountUnavailable()); }
 
 } // namespace diskorra::host

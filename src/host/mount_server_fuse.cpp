@@ -113,19 +113,19 @@ void serveMount(MountedTree& tree, const MountRequest& request) {
     ops.read = readOp;
     FuseArgs args(fs::absolutePath(request.source));
     std::unique_ptr<fuse, void (*)(fuse*)> session(fuse_new(args.get(), &ops, sizeof ops, &state), fuse_destroy);
-    if (!session) throw ImageError("Cannot start FUSE for " + request.dir);
+    if (!session) throw ImageError(ErrorKind::Host, "Cannot start FUSE for " + request.dir);
     // In the background the working directory becomes "/": a relative dir
     // would then name another directory when the mount is taken down.
     const std::string dir = fs::absolutePath(request.dir);
     if (fuse_mount(session.get(), dir.c_str()) != 0)
-        throw ImageError("Cannot mount " + request.source + " on " + request.dir +
+        throw ImageError(ErrorKind::Host, "Cannot mount " + request.source + " on " + request.dir +
                          " (is /dev/fuse there, and fusermount3 installed?)");
     fuse_session* fs = fuse_get_session(session.get());
     // FUSE installs its handlers only over the default ones; its own end the loop and unmount.
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
     if (fuse_set_signal_handlers(fs) != 0) {
         fuse_unmount(session.get());
-        throw ImageError("Cannot set up the signal handlers of the mount");
+        throw ImageError(ErrorKind::Host, "Cannot set up the signal handlers of the mount");
     }
     if (!request.foreground) {
         if (request.beforeDetaching) request.beforeDetaching();
@@ -135,7 +135,7 @@ void serveMount(MountedTree& tree, const MountRequest& request) {
     const int result = fuse_loop(session.get());
     fuse_remove_signal_handlers(fs);
     fuse_unmount(session.get());
-    if (result < 0) throw ImageError("The mount of " + request.source + " on " + request.dir + " failed");
+    if (result < 0) throw ImageError(ErrorKind::Host, "The mount of " + request.source + " on " + request.dir + " failed");
 }
 
 } // namespace diskorra::host

@@ -62,11 +62,11 @@ public:
         if (!committed_) return;
         if (!oldName_.empty()) {
             if (::renameat(dir_.get(), oldName_.c_str(), dir_.get(), name_.c_str()) != 0)
-                throw ImageError("Cannot put back the old file " + path() + " (it is kept as " + oldName_ + ")",
+                throw ImageError(ErrorKind::Host, "Cannot put back the old file " + path() + " (it is kept as " + oldName_ + ")",
                                  std::strerror(errno));
             oldName_.clear();
         } else if (::unlinkat(dir_.get(), name_.c_str(), 0) != 0) {
-            throw ImageError("Cannot remove the new file " + path(), std::strerror(errno));
+            throw ImageError(ErrorKind::Host, "Cannot remove the new file " + path(), std::strerror(errno));
         }
         committed_ = false;
         tempName_.clear(); // the new file is gone: nothing left to remove
@@ -76,7 +76,7 @@ public:
     void dropOld() override {
         if (oldName_.empty()) return;
         if (::unlinkat(dir_.get(), oldName_.c_str(), 0) != 0 && errno != ENOENT)
-            throw ImageError("Cannot remove the old file kept as " + keptPath(), std::strerror(errno));
+            throw ImageError(ErrorKind::Host, "Cannot remove the old file kept as " + keptPath(), std::strerror(errno));
         oldName_.clear();
     }
 
@@ -84,13 +84,13 @@ private:
     void rename(bool keepOldFile) {
         if (committed_) return;
         if (options_.syncToDisk && ::fsync(fd_) != 0)
-            throw ImageError("Cannot write to file " + path() + ": " + std::strerror(errno));
+            throw ImageError(ErrorKind::Host, "Cannot write to file " + path() + ": " + std::strerror(errno));
         if (options_.attributes) applyAttributes(*options_.attributes);
         if (options_.beforeRename) options_.beforeRename(fd_);
         if (keepOldFile) keepOld();
         if (const int error = moveIntoPlace(); error != 0) {
             putOldBack();
-            throw ImageError("Cannot create file " + path(), error == EEXIST ? "it appeared while the image was written, "
+            throw ImageError(ErrorKind::Host, "Cannot create file " + path(), error == EEXIST ? "it appeared while the image was written, "
                                                                                "and is left as it is"
                                                                              : std::strerror(error));
         }
@@ -107,7 +107,7 @@ private:
         if (attributes & format::kAttrReadOnly) mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
         else mode |= S_IWUSR;
         if (mode != (st.st_mode & 07777) && ::fchmod(fd_, mode) != 0)
-            throw ImageError("Cannot set the attributes of file " + path(), std::strerror(errno));
+            throw ImageError(ErrorKind::Host, "Cannot set the attributes of file " + path(), std::strerror(errno));
     }
 
     // The temporary file renamed to name_; 0, or the errno of the failure
@@ -140,7 +140,7 @@ private:
             return;
         }
         if (errno == EEXIST || ::renameat(dir_.get(), name_.c_str(), dir_.get(), keptName_.c_str()) != 0)
-            throw ImageError("Cannot create file " + path(), std::strerror(errno));
+            throw ImageError(ErrorKind::Host, "Cannot create file " + path(), std::strerror(errno));
         oldName_ = keptName_;
         linked_ = false;
     }
@@ -187,13 +187,13 @@ std::unique_ptr<Stream> createReplacing(const std::string& displayPath, Descript
         std::string temp = temporaryName(name);
         int fd = ::openat(dir.get(), temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) throw ImageError(failure, std::strerror(errno));
+        if (fd < 0) throw ImageError(ErrorKind::Host, failure, std::strerror(errno));
         ::flock(fd, LOCK_EX | LOCK_NB); // new and known to no one: only a file system without locks refuses
         std::unique_ptr<Stream> file = fileStream(displayPath, fd);
         return std::make_unique<ReplacingStream>(std::move(file), fd, std::move(dir), std::move(temp), name,
                                                  std::move(options));
     }
-    throw ImageError(failure, "no free temporary name beside it");
+    throw ImageError(ErrorKind::Host, failure, "no free temporary name beside it");
 }
 
 } // namespace diskorra::posix

@@ -104,7 +104,7 @@ std::optional<Journal> parse(const std::string& text) {
 
 // One step of a repair; a failure names the set and the file.
 void must(const std::string& failure, const std::string& setPath, const std::string& path) {
-    if (!failure.empty()) throw ImageError("Cannot repair the set " + setPath + " at " + path, failure);
+    if (!failure.empty()) throw ImageError(ErrorKind::Host, "Cannot repair the set " + setPath + " at " + path, failure);
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -168,7 +168,7 @@ void SetJournal::write(const char* state) {
     held_.reset(); // the old state gives way to the new one
     std::unique_ptr<Stream> journal = open_(path, OpenMode::Replace);
     if (journal->write(text.data(), text.size()) != text.size())
-        throw ImageError("Cannot write file " + path, journal->lastError());
+        throw ImageError(ErrorKind::Host, "Cannot write file " + path, journal->lastError());
     journal->commit();
     journal.reset();
     held_ = open_(path, OpenMode::Read);
@@ -188,7 +188,7 @@ void SetJournal::published() {
     for (; staleMoved_ < stale_.size(); ++staleMoved_) {
         const Entry& s = stale_[staleMoved_];
         if (const std::string why = host::moveReplacing(inDirectory(s.name), inDirectory(s.kept)); !why.empty())
-            throw ImageError("Cannot remove " + inDirectory(s.name) + ", a part of an older image of that name", why);
+            throw ImageError(ErrorKind::Host, "Cannot remove " + inDirectory(s.name) + ", a part of an older image of that name", why);
     }
 }
 
@@ -197,21 +197,21 @@ void SetJournal::rollingBack() {
     for (; staleMoved_ > 0; --staleMoved_) {
         const Entry& s = stale_[staleMoved_ - 1];
         if (const std::string why = host::moveReplacing(inDirectory(s.kept), inDirectory(s.name)); !why.empty())
-            throw ImageError("Cannot put back " + inDirectory(s.name) + " (it is kept as " + inDirectory(s.kept) + ")", why);
+            throw ImageError(ErrorKind::Host, "Cannot put back " + inDirectory(s.name) + " (it is kept as " + inDirectory(s.kept) + ")", why);
     }
 }
 
 void SetJournal::done() {
     for (std::size_t k = 0; k < staleMoved_; ++k)
         if (const std::string why = host::removeFile(inDirectory(stale_[k].kept)); !why.empty())
-            throw ImageError("Cannot remove " + inDirectory(stale_[k].kept) + ", an old part of " + setPath_ +
+            throw ImageError(ErrorKind::Host, "Cannot remove " + inDirectory(stale_[k].kept) + ", an old part of " + setPath_ +
                                  " kept aside (the next run that writes the set removes it)",
                              why);
     held_.reset();
     if (parts_.empty()) return;
     const std::string path = setJournalPath(setPath_);
     if (const std::string why = host::removeFile(path); !why.empty())
-        throw ImageError("Cannot remove the journal " + path + " of " + setPath_ +
+        throw ImageError(ErrorKind::Host, "Cannot remove the journal " + path + " of " + setPath_ +
                              " (the set is whole; the next run that writes the set removes it)",
                          why);
     host::syncDirectory(dir_);
@@ -229,14 +229,14 @@ bool repairSet(const std::string& setPath, const StreamOpener& open, const std::
             try {
                 journal = open(path, OpenMode::Write);
             } catch (const ImageError& e) {
-                throw ImageError("Cannot repair the set " + setPath + ": its journal " + path + " cannot be taken",
+                throw ImageError(ErrorKind::Host, "Cannot repair the set " + setPath + ": its journal " + path + " cannot be taken",
                                  e.reason());
             }
             journal.reset();
             text = readAll(*open(path, OpenMode::Read));
         }
         const std::optional<Journal> journal = parse(text);
-        if (!journal) throw ImageError("Cannot repair the set " + setPath + ": its journal " + path + " is damaged");
+        if (!journal) throw ImageError(ErrorKind::Corrupt, "Cannot repair the set " + setPath + ": its journal " + path + " is damaged");
         if (journal->state == "forward") rollForward(*journal, dir, setPath);
         else rollBack(*journal, dir, setPath);
         host::syncDirectory(dir);

@@ -34,7 +34,7 @@ struct TargetDirectory::State {
         const fs::FileId id{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
         for (const fs::FileId& kept : *keptOff)
             if (kept == id)
-                throw ImageError("Cannot extract \"" + name + "\" into " + path + ": it is the image being read");
+                throw ImageError(ErrorKind::Refused, "Cannot extract \"" + name + "\" into " + path + ": it is the image being read");
     }
 
     // Throws when the file or directory st describes is what a name of this
@@ -43,8 +43,8 @@ struct TargetDirectory::State {
         auto at = written.find(idOf(st));
         if (at == written.end()) return;
         if (at->second == name)
-            throw ImageError("Cannot extract \"" + name + "\" twice into " + path + ": the image lists it twice");
-        throw ImageError("Cannot extract both \"" + at->second + "\" and \"" + name + "\" into " + path +
+            throw ImageError(ErrorKind::Refused, "Cannot extract \"" + name + "\" twice into " + path + ": the image lists it twice");
+        throw ImageError(ErrorKind::Refused, "Cannot extract both \"" + at->second + "\" and \"" + name + "\" into " + path +
                          ": they are the same file here");
     }
     void record(const struct stat& st, const std::string& name) { written.emplace(idOf(st), name); }
@@ -91,7 +91,7 @@ TargetDirectory::TargetDirectory(const std::string& path, std::optional<bool> fo
     : state_(std::make_unique<State>()) {
     state_->path = path;
     state_->fd.reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (state_->fd.get() < 0) throw ImageError("Cannot open directory " + path, std::strerror(errno));
+    if (state_->fd.get() < 0) throw ImageError(ErrorKind::Host, "Cannot open directory " + path, std::strerror(errno));
     state_->folded.foldsCase = foldsCase ? *foldsCase : probeFoldsCase(state_->fd.get());
 }
 
@@ -109,17 +109,17 @@ TargetDirectory TargetDirectory::enter(const std::string& name) {
     child->folded.foldsCase = state_->folded.foldsCase;
     const std::string failure = "Cannot create directory " + child->path;
     state_->folded.refuse(name, state_->path);
-    if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) throw ImageError(failure, std::strerror(errno));
+    if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) throw ImageError(ErrorKind::Host, failure, std::strerror(errno));
     child->fd.reset(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (child->fd.get() < 0) {
         const int error = errno;
         struct stat st {};
         if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-            throw ImageError(failure, "a symbolic link is in its place, and links in the target are not followed");
-        throw ImageError(failure, error == ENOTDIR ? "a file is in its place" : std::strerror(error));
+            throw ImageError(ErrorKind::Host, failure, "a symbolic link is in its place, and links in the target are not followed");
+        throw ImageError(ErrorKind::Host, failure, error == ENOTDIR ? "a file is in its place" : std::strerror(error));
     }
     struct stat st {};
-    if (::fstat(child->fd.get(), &st) != 0) throw ImageError(failure, std::strerror(errno));
+    if (::fstat(child->fd.get(), &st) != 0) throw ImageError(ErrorKind::Host, failure, std::strerror(errno));
     state_->refuseWritten(st, name);
     state_->record(st, name);
     return TargetDirectory(std::move(child));
@@ -136,7 +136,7 @@ std::unique_ptr<Stream> TargetDirectory::createFile(const std::string& name, std
     state_->refuseKeptOff(name);
     state_->folded.refuse(name, state_->path);
     posix::Descriptor dir(::dup(state_->fd.get()));
-    if (dir.get() < 0) throw ImageError("Cannot create file " + path, std::strerror(errno));
+    if (dir.get() < 0) throw ImageError(ErrorKind::Host, "Cannot create file " + path, std::strerror(errno));
     posix::ReplaceOptions options;
     // Each file is one of thousands; the page cache writes them out, as for any copy.
     options.syncToDisk = false;

@@ -52,15 +52,15 @@ struct TargetDirectory::State {
         if (!id) return;
         for (const fs::FileId& kept : *keptOff)
             if (kept.device == id->first && kept.inode == id->second)
-                throw ImageError("Cannot extract \"" + name + "\" into " + path + ": it is the image being read");
+                throw ImageError(ErrorKind::Refused, "Cannot extract \"" + name + "\" into " + path + ": it is the image being read");
     }
 
     void refuseWritten(const Id& id, const std::string& name) const {
         auto at = written.find(id);
         if (at == written.end()) return;
         if (at->second == name)
-            throw ImageError("Cannot extract \"" + name + "\" twice into " + path + ": the image lists it twice");
-        throw ImageError("Cannot extract both \"" + at->second + "\" and \"" + name + "\" into " + path +
+            throw ImageError(ErrorKind::Refused, "Cannot extract \"" + name + "\" twice into " + path + ": the image lists it twice");
+        throw ImageError(ErrorKind::Refused, "Cannot extract both \"" + at->second + "\" and \"" + name + "\" into " + path +
                          ": they are the same file here");
     }
 };
@@ -75,7 +75,7 @@ TargetDirectory::TargetDirectory(const std::string& path, std::optional<bool> fo
     state_->folded.foldsCase = foldsCase.value_or(true);
     state_->api = win::apiPath(path);
     state_->handle = openDirectory(state_->api, 0);
-    if (!state_->handle.valid()) throw ImageError("Cannot open directory " + path, win::errorText(::GetLastError()));
+    if (!state_->handle.valid()) throw ImageError(ErrorKind::Host, "Cannot open directory " + path, win::errorText(::GetLastError()));
 }
 
 TargetDirectory::~TargetDirectory() = default;
@@ -92,19 +92,19 @@ TargetDirectory TargetDirectory::enter(const std::string& name) {
     const std::string failure = "Cannot create directory " + child->path;
     state_->folded.refuse(name, state_->path);
     const auto wideName = win::wideFromUtf8(name);
-    if (!wideName) throw ImageError(failure, "the name is not valid UTF-8");
+    if (!wideName) throw ImageError(ErrorKind::Host, failure, "the name is not valid UTF-8");
     child->api = state_->api + (state_->api.ends_with(L'\\') ? L"" : L"\\") + *wideName;
     if (!::CreateDirectoryW(child->api.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
-        throw ImageError(failure, win::errorText(::GetLastError()));
+        throw ImageError(ErrorKind::Host, failure, win::errorText(::GetLastError()));
     const DWORD attributes = ::GetFileAttributesW(child->api.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) throw ImageError(failure, win::errorText(::GetLastError()));
+    if (attributes == INVALID_FILE_ATTRIBUTES) throw ImageError(ErrorKind::Host, failure, win::errorText(::GetLastError()));
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        throw ImageError(failure, "a link is in its place, and links in the target are not followed");
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw ImageError(failure, "a file is in its place");
+        throw ImageError(ErrorKind::Host, failure, "a link is in its place, and links in the target are not followed");
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw ImageError(ErrorKind::Host, failure, "a file is in its place");
     child->handle = openDirectory(child->api, FILE_FLAG_OPEN_REPARSE_POINT);
-    if (!child->handle.valid()) throw ImageError(failure, win::errorText(::GetLastError()));
+    if (!child->handle.valid()) throw ImageError(ErrorKind::Host, failure, win::errorText(::GetLastError()));
     const auto id = idOf(child->handle.get());
-    if (!id) throw ImageError(failure, win::errorText(::GetLastError()));
+    if (!id) throw ImageError(ErrorKind::Host, failure, win::errorText(::GetLastError()));
     state_->refuseWritten(*id, name);
     state_->written.emplace(*id, name);
     return TargetDirectory(std::move(child));
@@ -126,7 +126,7 @@ void TargetDirectory::keepOff(std::vector<fs::FileId> files) {
 std::unique_ptr<Stream> TargetDirectory::createFile(const std::string& name, std::uint8_t attributes) {
     const std::string path = fs::joinPath(state_->path, name);
     const auto wideName = win::wideFromUtf8(name);
-    if (!wideName) throw ImageError("Cannot create file " + path, "the name is not valid UTF-8");
+    if (!wideName) throw ImageError(ErrorKind::Host, "Cannot create file " + path, "the name is not valid UTF-8");
     win::ReplaceOptions options;
     // Each file is one of thousands; the system writes them out, as for any copy.
     options.flushToDisk = false;

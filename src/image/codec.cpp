@@ -13,14 +13,14 @@ namespace {
     // Short of the file's end, a short read is a failing disk, not a cut-off file.
     if (s.position() < s.size()) {
         std::string why = s.lastError();
-        throw ImageError("Cannot read file " + s.path() + at + (why.empty() ? "" : ": " + why));
+        throw ImageError(ErrorKind::Host, "Cannot read file " + s.path() + at + (why.empty() ? "" : ": " + why));
     }
-    throw ImageError("Unexpected end of file " + s.path() + at);
+    throw ImageError(ErrorKind::Corrupt, "Unexpected end of file " + s.path() + at);
 }
 
 [[noreturn]] void throwShortWrite(const Stream& s) {
     std::string why = s.lastError();
-    throw ImageError("Cannot write to file " + s.path() + (why.empty() ? "" : ": " + why));
+    throw ImageError(ErrorKind::Host, "Cannot write to file " + s.path() + (why.empty() ? "" : ": " + why));
 }
 
 } // namespace
@@ -42,9 +42,9 @@ void padTo(Stream& s, std::int64_t multiple, std::uint8_t fill) {
 
 void endAt(Stream& s, std::int64_t length) {
     if (s.size() >= length) return;
-    if (!s.seek(length - 1)) throw ImageError("Cannot seek in file " + s.path());
+    if (!s.seek(length - 1)) throw ImageError(ErrorKind::Host, "Cannot seek in file " + s.path());
     const unsigned char zero = 0;
-    if (s.write(&zero, 1) != 1) throw ImageError("Cannot write to file " + s.path(), s.lastError());
+    if (s.write(&zero, 1) != 1) throw ImageError(ErrorKind::Host, "Cannot write to file " + s.path(), s.lastError());
 }
 
 } // namespace diskorra

@@ -28,7 +28,7 @@ constexpr std::size_t kMaxIndexEntries = std::size_t(8) << 20;
 constexpr std::size_t kIndexBatch = 16 * 1024; // entries encoded and written at a time
 
 [[noreturn]] void refuseIndex(const std::string& description, std::uint64_t entries) {
-    throw ImageError("Cannot write " + description + ": its index would have " + std::to_string(entries) +
+    throw ImageError(ErrorKind::Refused, "Cannot write " + description + ": its index would have " + std::to_string(entries) +
                      " entries, more than the " + std::to_string(kMaxIndexEntries) +
                      " one file of this kind may hold here (an image of 16 GiB); write a plain image or split it");
 }
@@ -84,7 +84,7 @@ public:
     void finish() override {
         throwFailure();
         if (filled_ % kSector != 0)
-            throw ImageError("Cannot write " + description_ + ": the image does not end on a whole sector");
+            throw ImageError(ErrorKind::Refused, "Cannot write " + description_ + ": the image does not end on a whole sector");
         flushWindow();
         writeCompressed();
         complete();
@@ -144,13 +144,13 @@ protected:
 
     std::uint32_t indexEntry(std::int64_t offset, bool compressed) const {
         if (offset >= kMaxRecordOffset)
-            throw ImageError("Cannot write " + description_ +
+            throw ImageError(ErrorKind::Refused, "Cannot write " + description_ +
                              ": one file of this kind holds at most 8 GiB of records; write it split");
         return std::uint32_t(offset >> format::kContainerIndexAlignment) | (compressed ? format::kIndexCompressed : 0);
     }
 
     [[noreturn]] void fail(const Stream& file) const {
-        throw ImageError("Cannot write to file " + file.path(), file.lastError());
+        throw ImageError(ErrorKind::Host, "Cannot write to file " + file.path(), file.lastError());
     }
 
     const bool split_;
@@ -303,7 +303,7 @@ private:
         start();
         if (partFull_) nextPart();
         if (records_ + 1 >= entries_)
-            throw ImageError("Cannot write " + description_ + ": the image is longer than the " +
+            throw ImageError(ErrorKind::Refused, "Cannot write " + description_ + ": the image is longer than the " +
                              std::to_string(imageSize_) + " bytes announced");
         const bool compressed = block.size() + 4 + 12 < kSector;
         noteEntry(indexEntry(current().end, compressed));
@@ -322,7 +322,7 @@ private:
     void complete() override {
         start();
         if (records_ + 1 != entries_)
-            throw ImageError("Cannot write " + description_ + ": the image ended after " +
+            throw ImageError(ErrorKind::Refused, "Cannot write " + description_ + ": the image ended after " +
                              std::to_string(records_ * kSector) + " of the " + std::to_string(imageSize_) +
                              " bytes announced");
         noteEntry(indexEntry(current().end, false));

@@ -37,10 +37,10 @@ OutputFormat formatFor(const TargetRules& target, std::optional<ContainerKind> a
                        OutputFormat format) {
     const ContainerKind kind = askedKind.value_or(target.kind);
     if (std::find(target.kinds.begin(), target.kinds.end(), kind) == target.kinds.end())
-        throw ImageError("--for " + std::string(target.name) + " cannot write " + recordOf(kind).writes + ": " +
+        throw ImageError(ErrorKind::Refused, "--for " + std::string(target.name) + " cannot write " + recordOf(kind).writes + ": " +
                          target.kindsNote);
     if (askedSplit && !target.split)
-        throw ImageError("--for " + std::string(target.name) + " cannot write a split set: " + target.description +
+        throw ImageError(ErrorKind::Refused, "--for " + std::string(target.name) + " cannot write a split set: " + target.description +
                          " opens one image file");
     format.kind = kind;
     format.split = target.split;
@@ -67,13 +67,13 @@ std::string gameName(const std::string& chosen, const std::string& title, const 
         if (problem.empty() && (chosen.front() == ' ' || chosen.back() == ' ' || chosen.back() == '.'))
             problem = "it starts or ends with a space or ends with a dot, which FTP clients drop";
         if (!problem.empty())
-            throw ImageError("Cannot name the game \"" + chosen + "\" on the console's hard disk: with its part number and extension " + problem);
+            throw ImageError(ErrorKind::Refused, "Cannot name the game \"" + chosen + "\" on the console's hard disk: with its part number and extension " + problem);
         return chosen;
     }
     std::string name = fatx::safeName(title, suffix);
     if (name.empty()) name = fatx::safeName(stem, suffix);
     if (name.empty())
-        throw ImageError("Cannot make a name the console's hard disk holds of \"" + (title.empty() ? stem : title) +
+        throw ImageError(ErrorKind::Refused, "Cannot make a name the console's hard disk holds of \"" + (title.empty() ? stem : title) +
                          "\"; give one with --name");
     return name;
 }

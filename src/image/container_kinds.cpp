@@ -28,7 +28,7 @@ int csoBid(const unsigned char* first, std::size_t n) {
 std::unique_ptr<ImageWriter> writePlain(const OutputFormat& format, std::int64_t, const std::string& description,
                                         PartOpener openPart) {
     if (format.splitAt % format::kSectorSize != 0)
-        throw ImageError("Cannot write " + description + ": parts of a plain image must be whole sectors");
+        throw ImageError(ErrorKind::Refused, "Cannot write " + description + ": parts of a plain image must be whole sectors");
     // An unsplit image is one part of any size.
     return makePlainWriter(format.split ? format.splitAt : std::numeric_limits<std::int64_t>::max(), description,
                            std::move(openPart));

@@ -24,7 +24,7 @@ public:
         parts_.readExact(0, 0, h, sizeof h, "the CSO header");
         const CsoHeader header = decodeCsoHeader(h);
         if (header.version == kCisoDeflateVersion)
-            throw ImageError("Unsupported image " + parts_.path() +
+            throw ImageError(ErrorKind::Unsupported, "Unsupported image " + parts_.path() +
                              ": CISO version 1 (deflate) cannot be read; only LZ4 CSO of version 2 can");
         auto field = [&](const char* name, std::uint64_t value, std::uint64_t expected) {
             if (value != expected)

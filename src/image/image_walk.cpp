@@ -75,13 +75,14 @@ void ImageWalk::walkTable(ImageVisitor& visitor, const WalkTable& table) {
 void ImageWalk::readFileData(const WalkEntry& file, std::int64_t offset, void* buffer, std::size_t n) {
     if (n == 0) return;
     if (offset < 0 || offset + std::int64_t(n) > std::int64_t(file.record.FileSize))
-        throw ImageError("Cannot read the data of file \"" + file.hostPath + "\" from image " + image_.path() +
+        throw ImageError(ErrorKind::Refused, "Cannot read the data of file \"" + file.hostPath + "\" from image " + image_.path() +
                          ": bytes asked for lie outside the file");
     std::size_t got = 0;
     if (image_.seek(file.dataPosition + offset)) got = image_.read(buffer, n);
     if (got != n) {
         std::string why = image_.lastError();
-        throw ImageError("Cannot read the data of file \"" + file.hostPath + "\" from image " + image_.path() +
+        throw ImageError(why.empty() ? ErrorKind::Corrupt : ErrorKind::Host,
+                         "Cannot read the data of file \"" + file.hostPath + "\" from image " + image_.path() +
                          (why.empty() ? ": unexpected end of file" : ": " + why));
     }
 }

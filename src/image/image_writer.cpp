@@ -28,7 +28,7 @@ public:
                 goToPart(int(position_ / partSize_) + 1);
                 const auto n = std::size_t(std::min<std::int64_t>(std::int64_t(count - done), partEnd() - position_));
                 if (!part_->seek(position_ - partStart()) || part_->write(bytes + done, n) != n) {
-                    noteFailure(ImageError("Cannot write to file " + part_->path(), part_->lastError()));
+                    noteFailure(ImageError(ErrorKind::Host, "Cannot write to file " + part_->path(), part_->lastError()));
                     return 0;
                 }
                 done += n;
@@ -88,12 +88,6 @@ private:
 
 } // namespace
 
-namespace {
-
-std::string fullText(const ImageError& e) { return e.what() + (e.reason().empty() ? "" : ": " + e.reason()); }
-
-} // namespace
-
 void ImageWriter::commit(CommitRecord* record) {
     if (record) {
         std::vector<const Stream*> parts;
@@ -109,10 +103,12 @@ void ImageWriter::commit(CommitRecord* record) {
         const std::exception_ptr stopped = std::current_exception();
         std::string text;
         bool imageError = false;
+        ErrorKind kind = ErrorKind::Host;
         try {
             std::rethrow_exception(stopped);
         } catch (const ImageError& e) {
-            text = fullText(e);
+            text = errorText(e);
+            kind = e.kind();
             imageError = true;
         } catch (...) {
         }
@@ -121,7 +117,7 @@ void ImageWriter::commit(CommitRecord* record) {
                 record->rollingBack();
             } catch (const ImageError& noted) {
                 // Without the way back on record, putting parts back could mix the sets: the record finishes it.
-                throw ImageError(text + "; " + fullText(noted));
+                throw ImageError(kind, text + "; " + errorText(noted));
             }
         }
         std::string restored, lost;
@@ -132,13 +128,13 @@ void ImageWriter::commit(CommitRecord* record) {
                 part.restore();
                 restored += (restored.empty() ? "" : ", ") + path;
             } catch (const ImageError& undo) {
-                lost += "; " + path + " could not be put back: " + fullText(undo);
+                lost += "; " + path + " could not be put back: " + errorText(undo);
             }
         }
         if (!restored.empty()) text += "; " + restored + " put back as before";
         if (record && lost.empty()) record->done();
         if (!imageError) std::rethrow_exception(stopped);
-        throw ImageError(text + (lost.empty() ? (published > 0 ? ", so the old files are whole" : "") : lost));
+        throw ImageError(kind, text + (lost.empty() ? (published > 0 ? ", so the old files are whole" : "") : lost));
     }
     for (auto& part : finished_) part.second->dropOld();
     if (record) record->done();
@@ -152,9 +148,9 @@ std::unique_ptr<ImageWriter> makePlainWriter(std::int64_t partSize, const std::s
 std::unique_ptr<ImageWriter> makeImageWriter(const OutputFormat& format, std::int64_t imageSize,
                                              const std::string& description, PartOpener openPart) {
     if (format.level < kMinLevel || format.level > kMaxLevel)
-        throw ImageError("Compression level " + std::to_string(format.level) + " is outside 1 to 12");
+        throw ImageError(ErrorKind::Refused, "Compression level " + std::to_string(format.level) + " is outside 1 to 12");
     if (imageSize % format::kSectorSize != 0)
-        throw ImageError("Cannot write " + description + ": an image of " + std::to_string(imageSize) +
+        throw ImageError(ErrorKind::Refused, "Cannot write " + description + ": an image of " + std::to_string(imageSize) +
                          " bytes is not made of whole sectors");
     const ContainerRecord& record = recordOf(format.kind);
     OutputFormat chosen = format;

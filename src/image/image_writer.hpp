@@ -95,7 +95,7 @@ public:
     std::size_t read(void*, std::size_t) override { return 0; }
     std::uint8_t attributes() const override { return 0; }
     std::string lastError() const override {
-        return failure_ ? failure_->what() + (failure_->reason().empty() ? "" : ": " + failure_->reason()) : "";
+        return failure_ ? errorText(*failure_) : "";
     }
 
     // Throws the failure that made a write take nothing, as it was raised

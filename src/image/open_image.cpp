@@ -22,7 +22,7 @@ OpenedImage openImage(const std::string& path, const StreamOpener& open) {
 
 const Volume& requireVolume(const OpenedImage& image) {
     if (!image.volume)
-        throw ImageError("Not an Xbox image (no \"" + std::string(format::kMagic) + "\" volume descriptor): " + image.path);
+        throw ImageError(ErrorKind::NotAnImage, "Not an Xbox image (no \"" + std::string(format::kMagic) + "\" volume descriptor): " + image.path);
     return *image.volume;
 }
 

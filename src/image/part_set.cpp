@@ -22,7 +22,7 @@ std::size_t PartSet::read(std::size_t i, std::int64_t offset, void* buffer, std:
     if (got != want) {
         // The part's size was known when it was opened: falling short of it is a failing read.
         std::string why = p.stream->lastError();
-        throw ImageError("Cannot read file " + p.path + " at byte " + std::to_string(offset + std::int64_t(got)) +
+        throw ImageError(ErrorKind::Host, "Cannot read file " + p.path + " at byte " + std::to_string(offset + std::int64_t(got)) +
                          (why.empty() ? "" : ": " + why));
     }
     return got;
@@ -32,7 +32,7 @@ void PartSet::readExact(std::size_t i, std::int64_t offset, void* buffer, std::s
     if (read(i, offset, buffer, n) != n) corrupt(inPart(i) + "the file ends inside " + what);
 }
 
-void PartSet::corrupt(const std::string& what) const { throw ImageError("Corrupt image " + path_ + ": " + what); }
+void PartSet::corrupt(const std::string& what) const { throw ImageError(ErrorKind::Corrupt, "Corrupt image " + path_ + ": " + what); }
 
 std::string PartSet::inPart(std::size_t i) const { return parts_.size() > 1 ? parts_[i].path + ": " : std::string(); }
 

@@ -24,7 +24,7 @@ void refuseUnfinishedSet(const PartName& name, const StreamOpener& open) {
     const std::string set = name.setPath();
     const std::string journal = setJournalPath(set);
     if (tryOpen(journal, open))
-        throw ImageError("Cannot read image " + set + ": the replacement of its parts was stopped part-way (" + journal +
+        throw ImageError(ErrorKind::Refused, "Cannot read image " + set + ": the replacement of its parts was stopped part-way (" + journal +
                          " is still there), so they may be part old and part new; \"diskorra-cli repair " + set +
                          "\" makes the set whole again");
 }
@@ -46,7 +46,7 @@ std::unique_ptr<SectorSource> openSectorSource(const std::string& path, const St
         return at->second != nullptr;
     };
     const SplitSet set = findSplitSet(path, present);
-    if (!set.missing.empty()) throw ImageError("Corrupt image " + path + ": part " + set.missing + " is missing");
+    if (!set.missing.empty()) throw ImageError(ErrorKind::Corrupt, "Corrupt image " + path + ": part " + set.missing + " is missing");
     std::vector<Part> parts;
     for (const std::string& part : set.parts) parts.push_back(makePart(part, std::move(opened[part])));
     const bool numbered = !parts.empty();

@@ -23,7 +23,7 @@ std::string describeDirectory(const std::string& dirPath) {
 
 std::int64_t ImageBounds::byteOf(std::uint32_t sector) const { return partition_ + fmt::sectorOffset(sector); }
 
-void ImageBounds::corrupt(const std::string& what) const { throw ImageError("Corrupt image " + path_ + ": " + what); }
+void ImageBounds::corrupt(const std::string& what) const { throw ImageError(ErrorKind::Corrupt, "Corrupt image " + path_ + ": " + what); }
 
 void ImageBounds::checkTable(std::int64_t start, std::uint32_t size, const std::string& dirPath) const {
     if (start + std::int64_t(size) > size_)

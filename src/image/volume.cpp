@@ -17,7 +17,7 @@ std::string readAt(Stream& image, std::int64_t position, std::size_t n) {
     bytes.resize(image.read(bytes.data(), n));
     if (bytes.size() < n && position + std::int64_t(bytes.size()) < image.size()) {
         std::string why = image.lastError();
-        throw ImageError("Cannot read image " + image.path() + (why.empty() ? "" : ": " + why));
+        throw ImageError(ErrorKind::Host, "Cannot read image " + image.path() + (why.empty() ? "" : ": " + why));
     }
     return bytes;
 }
@@ -29,7 +29,7 @@ std::optional<Volume> volumeAt(Stream& image, std::int64_t partition) {
     if (bytes.substr(0, fmt::kMagic.size()) != fmt::kMagic) return std::nullopt;
     std::optional<XboxVolumeDescriptor> d = decodeXboxVolumeDescriptor(bytes);
     if (!d)
-        throw ImageError("Corrupt image " + image.path() + ": it ends inside the volume descriptor at byte " +
+        throw ImageError(ErrorKind::Corrupt, "Corrupt image " + image.path() + ": it ends inside the volume descriptor at byte " +
                          std::to_string(vd));
     Volume v;
     v.partitionOffset = partition;

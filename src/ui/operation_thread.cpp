@@ -64,14 +64,10 @@ void OperationThread::start(Job job) {
             if (!job(*relay_)) outcome = Outcome::Declined;
         } catch (const OperationCancelled&) {
             outcome = Outcome::Cancelled;
-        } catch (const ImageError& error) {
+        } catch (const std::exception& error) {
             // With the host's reason, as the command-line tool shows it.
             outcome = Outcome::Failed;
-            failure = QString::fromStdString(error.what());
-            if (!error.reason().empty()) failure += QStringLiteral(": ") + QString::fromStdString(error.reason());
-        } catch (const std::exception& error) {
-            outcome = Outcome::Failed;
-            failure = QString::fromStdString(error.what());
+            failure = QString::fromStdString(errorText(error));
         }
         std::lock_guard lock(mutex_);
         if (!detached_)

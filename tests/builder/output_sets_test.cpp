@@ -95,7 +95,7 @@ public:
     const std::string& path() const override { return inner_->path(); }
     std::string lastError() const override { return inner_->lastError(); }
     void commit() override { publish(); }
-    void publish() override { throw ImageError("Cannot create file " + path(), "refused for the test"); }
+    void publish() override { throw ImageError(ErrorKind::Host, "Cannot create file " + path(), "refused for the test"); }
 
 private:
     std::unique_ptr<Stream> inner_;

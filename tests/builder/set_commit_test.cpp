@@ -67,7 +67,7 @@ ImageOptions::Companion partsCompanion(const std::string& output) {
                 for (Stream* part : parts) {
                     std::string bytes(std::size_t(part->size()), '\0');
                     if (!part->seek(0) || part->read(bytes.data(), bytes.size()) != bytes.size())
-                        throw ImageError("Cannot read back " + part->path());
+                        throw ImageError(ErrorKind::Host, "Cannot read back " + part->path());
                     read.emplace_back(stdfs::path(part->path()).filename().string(), std::move(bytes));
                 }
                 return describeParts(read);
@@ -177,7 +177,7 @@ std::vector<Point> stepsOf(Sets& sets, int refuse = 0) {
     StreamOpener open = steppedOpener([&](Step s, bool after, const std::string&) {
         if (!after) ++seen[s];
         points.push_back(Point{s, after, seen[s]});
-        if (s == Step::Publish && !after && ++publishes == refuse) throw ImageError("Cannot create file: refused for the test");
+        if (s == Step::Publish && !after && ++publishes == refuse) throw ImageError(ErrorKind::Host, "Cannot create file: refused for the test");
     });
     NullReportSink sink;
     try {
@@ -202,7 +202,7 @@ TEST(SetCommit, ARefusedPartLeavesTheOldSetWholeAndNoHiddenFile) {
         int publishes = 0;
         StreamOpener open = steppedOpener([&](Step s, bool after, const std::string&) {
             if (s == Step::Publish && !after && ++publishes == refuse)
-                throw ImageError("Cannot create file: refused for the test");
+                throw ImageError(ErrorKind::Host, "Cannot create file: refused for the test");
         });
         EXPECT_THROW(convertImage(sets.newImage, sets.output, splitPlain(), sink, open), ImageError);
         EXPECT_EQ(sortedNames(sets.dir / "out"), before);
@@ -278,7 +278,7 @@ void runKilled(Sets& sets, const Point& point, int refuse) {
             if (!after) ++seen[s];
             if (s == point.step && after == point.after && seen[s] == point.occurrence) ::raise(SIGKILL);
             if (s == Step::Publish && !after && ++publishes == refuse)
-                throw ImageError("Cannot create file: refused for the test");
+                throw ImageError(ErrorKind::Host, "Cannot create file: refused for the test");
         });
         NullReportSink sink;
         try {

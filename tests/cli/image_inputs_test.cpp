@@ -3,6 +3,7 @@
 // failed; a folder stands for the images in it.
 #include "cli_run.hpp"
 #include "host/fs.hpp"
+#include "support/container_writer.hpp"
 #include "support/image_kinds.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 namespace diskorra::test {
@@ -179,6 +183,17 @@ TEST(ImageFolders, AFolderStandsForTheImagesInIt) {
     EXPECT_EQ(deep.code, 0) << deep.err;
     EXPECT_TRUE(deep.out.ends_with("2 OK, 0 corrupt\n")) << deep.out;
 
+    // A kind of image the reader knows and cannot read is reported, not passed over.
+    makeDirs(dir / "old");
+    plainImages(dir / "old", {"a"});
+    std::string deflate = makeCso(readFile(dir / "old/a.iso"));
+    putLE(deflate, 20, 1, 1);
+    writeFile(dir / "old/b.cso", deflate);
+    CliResult old = runCliWith({"verify", dir / "old"});
+    EXPECT_EQ(old.code, 1) << old.err;
+    EXPECT_NE(old.err.find("Unsupported image " + fs::joinPath(dir / "old", "b.cso")), std::string::npos) << old.err;
+    EXPECT_TRUE(old.out.ends_with("1 OK, 0 corrupt, 1 unreadable\n")) << old.out;
+
     CliResult none = runCliWith({"list", dir / "empty"});
     EXPECT_EQ(none.code, 1);
     EXPECT_NE(none.err.find("No images in directory " + dir / "empty"), std::string::npos) << none.err;
@@ -220,6 +235,11 @@ TEST(PosixImageFolders, EntriesNamedAsImagesThatCannotBeReadAreReportedAndCounte
             EXPECT_EQ(r.code, 1) << r.out;
             for (const std::string& path : expected)
                 EXPECT_NE(r.err.find("Cannot open file " + path), std::string::npos) << r.err;
+            // Each with its own reason, though several are read.
+            if (rightsCount)
+                EXPECT_NE(r.err.find("Cannot open file " + dir / "games/locked.iso" + ": " + std::strerror(EACCES)),
+                          std::string::npos)
+                    << r.err;
             EXPECT_EQ(r.err.find("notes.txt"), std::string::npos) << r.err;
             EXPECT_EQ(r.err.find("pipe"), std::string::npos) << r.err;
             if (std::string(verb) == "verify") {

@@ -136,9 +136,14 @@ TEST(CliVerify, RunsBesideAnotherReaderButNotBesideAWriter) {
             EXPECT_EQ(r.code, 0) << kind.name << ": " << r.err;
         }
         auto writing = openFileStream(image, OpenMode::Write); // a split kind names its first part
-        CliResult r = runCliWith({"verify", image});
-        EXPECT_EQ(r.code, 1) << kind.name;
-        EXPECT_NE(r.err.find("Cannot open file " + image + ": it is in use"), std::string::npos) << kind.name << r.err;
+        // Alone or beside a sound image, the refusal says why.
+        made.writeTo(temp / "sound.iso");
+        const std::vector<std::string> runs[] = {{"verify", image}, {"verify", image, temp / "sound.iso"}};
+        for (const std::vector<std::string>& args : runs) {
+            CliResult r = runCliWith(args);
+            EXPECT_EQ(r.code, 1) << kind.name;
+            EXPECT_NE(r.err.find("Cannot open file " + image + ": it is in use"), std::string::npos) << kind.name << r.err;
+        }
     }
 }
 

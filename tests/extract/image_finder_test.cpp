@@ -1,5 +1,6 @@
 // The images in a folder: every kind the reader opens, a split set once,
-// damaged containers too (a check must see them), and nothing else.
+// damaged containers and kinds it cannot read too (a check must see them),
+// and nothing else.
 #include "extract/image_finder.hpp"
 #include "support/container_writer.hpp"
 #include "support/image_maker.hpp"
@@ -26,6 +27,9 @@ TEST(ImageFinder, FindsEveryKindOnceAndPassesOverTheRest) {
     writeFile(dir / "mix.1.cci", mixed[0]);
     for (std::size_t i = 1; i < mixed.size(); ++i) writeFile(dir / ("mix." + std::to_string(i + 1) + ".CCI"), mixed[i]);
     writeFile(dir / "broken.cso", "CISO and nothing a reader can use");
+    std::string deflate = makeCso(made.bytes); // a kind the reader knows and cannot read: a check says so
+    putLE(deflate, 20, 1, 1);
+    writeFile(dir / "old.cso", deflate);
     writeFile(dir / "notes.txt", "not an image");
     writeFile(dir / "zeros.iso", std::string(0x10000 + 2048, '\0'));
     made.writeTo(dir / ".hidden.iso");
@@ -36,8 +40,8 @@ TEST(ImageFinder, FindsEveryKindOnceAndPassesOverTheRest) {
         bool recursive;
         std::vector<std::string> expected;
     } cases[] = {
-        {false, {"broken.cso", "c.cci", "game.iso", "mix.1.cci", "set.1.iso"}},
-        {true, {"broken.cso", "c.cci", "game.iso", "mix.1.cci", "set.1.iso", "sub/deeper/deep.iso"}},
+        {false, {"broken.cso", "c.cci", "game.iso", "mix.1.cci", "old.cso", "set.1.iso"}},
+        {true, {"broken.cso", "c.cci", "game.iso", "mix.1.cci", "old.cso", "set.1.iso", "sub/deeper/deep.iso"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> found;

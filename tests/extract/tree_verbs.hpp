@@ -25,7 +25,7 @@ inline const char* verbName(TreeVerb verb) { return verb == TreeVerb::Extract ? 
 inline void writeTreeBy(TreeVerb verb, const std::string& image, const std::vector<Node>& root,
                         const std::string& dir, ReportSink& sink) {
     if (verb == TreeVerb::Extract) {
-        if (!extractISO(image, dir, sink)) throw ImageError("not an Xbox image: " + image);
+        if (!extractISO(image, dir, sink)) throw ImageError(ErrorKind::NotAnImage, "not an Xbox image: " + image);
         return;
     }
     std::vector<std::string> names;

@@ -308,7 +308,7 @@ TEST(ImageWriterRefusals, LevelsOutsideOneToTwelveAndImagesOfTheWrongLength) {
         const bool wrote = writer->write(bytes.data(), bytes.size()) == bytes.size();
         EXPECT_THROW(
             {
-                if (!wrote) throw ImageError(writer->lastError());
+                if (!wrote) throw ImageError(ErrorKind::Host, writer->lastError());
                 writer->finish();
             },
             ImageError)

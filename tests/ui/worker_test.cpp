@@ -220,8 +220,8 @@ private slots:
             sink.setStatus("working");
             sink.setProgressMax(10);
             sink.setProgressPosition(5);
-            if (ending == "throw") throw ImageError("Cannot create file x");
-            if (ending == "throw with reason") throw ImageError("Cannot create file x", "Read-only file system");
+            if (ending == "throw") throw ImageError(ErrorKind::Host, "Cannot create file x");
+            if (ending == "throw with reason") throw ImageError(ErrorKind::Host, "Cannot create file x", "Read-only file system");
             if (ending == "cancel") throw OperationCancelled();
             return ending == "return true";
         });
