@@ -85,7 +85,10 @@ std::pair<Measured, Measured> buildThenExtract(const std::string& root, const st
         return 0;
     });
     stdfs::create_directories(out);
-    const Measured extract = inChild("extract", [&] { return diskorra::extractISO(image, out, sink) ? 0 : 1; });
+    const Measured extract = inChild("extract", [&] {
+        diskorra::extractISO(image, out, sink);
+        return 0;
+    });
     return {build, extract};
 }
 

@@ -7,6 +7,7 @@
 #include "memory_stream.hpp"
 
 #include "extract/image_reader.hpp"
+#include "host/file_stream.hpp"
 #include "image/codec.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
@@ -162,7 +163,8 @@ void checkImageInfo(const std::uint8_t* data, std::size_t size) {
     const std::string& image = fuzz::Workspace::instance().writeImage(layout);
     ImageInfo info;
     try {
-        info = readImageInfo(image);
+        WalkedImage opened(image, fileStreamOpener());
+        info = readImageInfo(opened);
     } catch (const ImageError&) {
         return;
     }

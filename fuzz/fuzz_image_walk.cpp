@@ -6,6 +6,7 @@
 
 #include "extract/extract_iso.hpp"
 #include "extract/image_reader.hpp"
+#include "host/file_stream.hpp"
 #include "image/image_error.hpp"
 
 #include <cstddef>
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool listedOnce = true; // a path listed twice is overwritten on disk; its sizes cannot be compared
     bool listOk = true;
     try {
-        listImage(image, [&](const ListedEntry& entry) { listedOnce = listed.emplace(entry.path, entry).second && listedOnce; });
+        WalkedImage opened(image, fileStreamOpener());
+        listImage(opened, [&](const ListedEntry& entry) { listedOnce = listed.emplace(entry.path, entry).second && listedOnce; });
     } catch (const ImageError&) {
         listOk = false;
     }
@@ -73,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& target = workspace.freshTarget();
     bool extracted = false;
     try {
-        extracted = extractISO(image, target, sink);
+        extractISO(image, target, sink);
+        extracted = true;
     } catch (const ImageError&) {
     }
     if (extracted && listOk && listedOnce) checkTreeMatches(target, listed);

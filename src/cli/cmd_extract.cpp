@@ -51,27 +51,25 @@ void extractInto(const CliContext& context, const ExtractArgs& args, const std::
                  bool named) {
     requireImageFile(image);
     if (!named) refuseFilledDefault(dir, image);
+    std::optional<SourceImage> source;
+    try {
+        source.emplace(image);
+    } catch (const ImageError& e) {
+        if (e.kind() != ErrorKind::NotAnImage) throw;
+        throw CliError(image + ": " + joinLines(kNotAnImageNotice));
+    }
     CreatedDirectories created(dir);
 
     ConsoleSink sink(context);
     ExtractOptions options;
     options.checkFreeSpace = !args.noSpaceCheck;
-    bool extracted = extractISO(image, dir, sink, fileStreamOpener(), options);
+    const ExtractResult extracted = extractISO(*source, dir, sink, options);
     sink.finish();
-    if (!extracted) {
-        std::string reason = "not an Xbox image";
-        if (!sink.notices().empty()) {
-            reason.clear();
-            for (const std::string& text : sink.notices()) reason += (reason.empty() ? "" : " ") + text;
-        }
-        throw CliError(image + ": " + reason);
-    }
     created.keep();
     if (!context.quiet)
         context.out << "ISO File successfully extracted. (to " << printable(asDirectory(dir)) << ", "
-                    << groupedCount(sink.totalFiles())
-                    << (sink.totalFiles() == 1 ? " file, " : " files, ") << humanBytes(sink.totalBytes()) << ")"
-                    << std::endl;
+                    << groupedCount(extracted.files) << (extracted.files == 1 ? " file, " : " files, ")
+                    << humanBytes(extracted.bytes) << ")" << std::endl;
 }
 
 // As extractInto; stopped by Ctrl-C, it says what the target then holds, as the window does.

@@ -7,6 +7,7 @@
 #include "cli/json_writer.hpp"
 #include "cli/target_report.hpp"
 #include "extract/image_reader.hpp"
+#include "host/file_stream.hpp"
 #include "image/container_kinds.hpp"
 #include "image/file_time.hpp"
 
@@ -150,8 +151,9 @@ void runInfo(const CliContext& context, const InfoOptions& options) {
     try {
         forEachImage(context, images, [&](const std::string& image) {
             requireImageFile(image);
+            WalkedImage opened(image, fileStreamOpener());
             ConsoleSink sink(context);
-            ImageInfo info = readImageInfo(image, sink);
+            ImageInfo info = readImageInfo(opened, sink);
             if (options.json && !batch) context.out << jsonText(image, info) << std::flush;
             else if (options.json) objects.push_back(jsonText(image, info));
             else {

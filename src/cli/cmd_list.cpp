@@ -3,6 +3,7 @@
 #include "cli/console_sink.hpp"
 #include "cli/image_inputs.hpp"
 #include "extract/image_reader.hpp"
+#include "host/file_stream.hpp"
 
 #include <iomanip>
 #include <memory>
@@ -27,9 +28,10 @@ void runList(const CliContext& context, const ListOptions& options) {
         if (batch) context.out << (first ? "" : "\n") << printable(image) << ":\n";
         first = false;
         // Ten columns hold any u32 size, so the paths line up.
+        WalkedImage opened(image, fileStreamOpener());
         ConsoleSink sink(context);
         listImage(
-            image,
+            opened,
             [&](const ListedEntry& entry) {
                 context.out << std::setw(10) << entry.size << "  " << printable(entry.path)
                             << (entry.isDirectory ? "/" : "") << '\n';

@@ -17,7 +17,8 @@ namespace diskorra::cli {
 
 std::string titleOfImage(const std::string& image) {
     try {
-        const ImageInfo info = readImageInfo(image);
+        WalkedImage opened(image, fileStreamOpener());
+        const ImageInfo info = readImageInfo(opened);
         return info.title ? info.title->name : "";
     } catch (const ImageError&) {
         return ""; // the conversion itself reports what is wrong with the image

@@ -37,26 +37,25 @@ private:
 
 } // namespace
 
-bool extractISO(const std::string& imagePath, const std::string& targetDir, ReportSink& sink, const StreamOpener& open,
-                const ExtractOptions& options) {
-    std::vector<fs::FileId> imageFiles; // nothing extracted may replace them
-    OpenedImage image = openImage(imagePath, notingReadFiles(open, imageFiles));
-    if (!image.volume) {
-        sink.notice("Not a valid XBOX ISO File.\rPlease check your filename.", "Extract ISO Notice:");
-        return false;
-    }
-    sink.debugLog("==> processRoot: Found Magic String \"" + image.volume->magic + "\"");
-    if (image.volume->partitionOffset != 0)
-        sink.debugLog("==> processRoot: Game partition @ " + std::to_string(image.volume->partitionOffset));
-    WalkedImage walked(std::move(image));
+ExtractResult extractISO(const std::string& imagePath, const std::string& targetDir, ReportSink& sink,
+                         const StreamOpener& open, const ExtractOptions& options) {
+    SourceImage image(imagePath, open);
+    return extractISO(image, targetDir, sink, options);
+}
+
+ExtractResult extractISO(SourceImage& image, const std::string& targetDir, ReportSink& sink, const ExtractOptions& options) {
+    WalkedImage& walked = image.walked();
+    sink.debugLog("==> processRoot: Found Magic String \"" + walked.volume().magic + "\"");
+    if (walked.volume().partitionOffset != 0)
+        sink.debugLog("==> processRoot: Game partition @ " + std::to_string(walked.volume().partitionOffset));
     TargetDirectory target(targetDir, options.foldsCase);
-    target.keepOff(std::move(imageFiles));
+    target.keepOff(image.files());
 
     // A walk of the tables alone first: a corrupt image or a tiny one that
     // claims terabytes stops here, before anything is written, and the total
     // gives the progress of the whole operation.
     FileBytes files(sink);
-    walked.walk().run(files);
+    walked.newWalk().run(files);
     // Before the space check: a read-only file system has no free space, and that is not the reason.
     if (fs::onReadOnlyFileSystem(targetDir))
         throw ImageError(ErrorKind::Refused, "Cannot extract into " + targetDir + ": it is on a read-only file system");
@@ -70,7 +69,7 @@ bool extractISO(const std::string& imagePath, const std::string& targetDir, Repo
     sink.setTotalFiles(files.files);
 
     writeTree(walked.newWalk(), *walked.opened().source, std::move(target), sink, TreeSelection{}, options.wrapOutput);
-    return true;
+    return {files.files, files.total};
 }
 
 } // namespace diskorra

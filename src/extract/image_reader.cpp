@@ -1,7 +1,6 @@
 // Listing and inspection of an image: visitors of the same checked walk as extraction.
 #include "extract/image_reader.hpp"
 
-#include "host/file_stream.hpp"
 #include "image/cp1252.hpp"
 #include "image/format.hpp"
 #include "image/open_image.hpp"
@@ -74,17 +73,17 @@ private:
 
 } // namespace
 
-ImageInfo readImageInfo(const std::string& imagePath) {
+ImageInfo readImageInfo(WalkedImage& image) {
     NullReportSink sink;
-    return readImageInfo(imagePath, sink);
+    return readImageInfo(image, sink);
 }
 
-ImageInfo readImageInfo(const std::string& imagePath, ReportSink& sink) {
-    WalkedImage image(imagePath, fileStreamOpener());
+ImageInfo readImageInfo(WalkedImage& image, ReportSink& sink) {
     const Volume& v = image.volume();
     // The whole tree is walked so that a corrupt image is reported here too.
-    TitleReader title(image.walk(), sink);
-    image.walk().run(title);
+    ImageWalk& walk = image.newWalk();
+    TitleReader title(walk, sink);
+    walk.run(title);
     ImageInfo info;
     info.partitionOffset = v.partitionOffset;
     info.rootSector = v.rootSector;
@@ -99,16 +98,16 @@ ImageInfo readImageInfo(const std::string& imagePath, ReportSink& sink) {
     return info;
 }
 
-void listImage(const std::string& imagePath, const std::function<void(const ListedEntry&)>& visit) {
+void listImage(WalkedImage& image, const std::function<void(const ListedEntry&)>& visit) {
     NullReportSink sink;
-    listImage(imagePath, visit, sink);
+    listImage(image, visit, sink);
 }
 
-void listImage(const std::string& imagePath, const std::function<void(const ListedEntry&)>& visit, ReportSink& sink) {
-    WalkedImage image(imagePath, fileStreamOpener());
+void listImage(WalkedImage& image, const std::function<void(const ListedEntry&)>& visit, ReportSink& sink) {
+    ImageWalk& walk = image.newWalk();
     Lister lister(visit, sink);
-    image.walk().refuseDuplicateNames();
-    image.walk().run(lister);
+    walk.refuseDuplicateNames();
+    walk.run(lister);
 }
 
 } // namespace diskorra

@@ -1,6 +1,7 @@
 // Read-only views of an image for listing and inspection.
 #pragma once
 
+#include "image/open_image.hpp"
 #include "image/report_sink.hpp"
 #include "image/sector_source.hpp"
 #include "image/xbe_certificate.hpp"
@@ -33,13 +34,14 @@ struct ListedEntry {
     std::uint8_t attributes = 0;
 };
 
-// Both throw ImageError when the file is not an Xbox image or is corrupt, and
-// OperationCancelled between entries when sink asks to stop.
-ImageInfo readImageInfo(const std::string& imagePath, ReportSink& sink);
-ImageInfo readImageInfo(const std::string& imagePath);
+// Both read the image the verb opened, walking the whole tree, and throw
+// ImageError when it is corrupt, and OperationCancelled between entries when
+// sink asks to stop.
+ImageInfo readImageInfo(WalkedImage& image, ReportSink& sink);
+ImageInfo readImageInfo(WalkedImage& image);
 // Visits every entry, a directory before its contents; a table that lists one
 // name twice is corrupt.
-void listImage(const std::string& imagePath, const std::function<void(const ListedEntry&)>& visit, ReportSink& sink);
-void listImage(const std::string& imagePath, const std::function<void(const ListedEntry&)>& visit);
+void listImage(WalkedImage& image, const std::function<void(const ListedEntry&)>& visit, ReportSink& sink);
+void listImage(WalkedImage& image, const std::function<void(const ListedEntry&)>& visit);
 
 } // namespace diskorra

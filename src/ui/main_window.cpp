@@ -19,6 +19,8 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <optional>
 #include <QStringList>
 
 namespace diskorra::ui {
@@ -168,7 +170,16 @@ void TForm1::chooseDirectory(QLineEdit* edit) {
 
 Operations imageOperations() {
     return {[](const std::string& image, const std::string& targetDir, ReportSink& sink) {
-                return extractISO(image, targetDir, sink);
+                std::optional<SourceImage> source;
+                try {
+                    source.emplace(image);
+                } catch (const ImageError& e) {
+                    if (e.kind() != ErrorKind::NotAnImage) throw;
+                    sink.notice(kNotAnImageNotice, kNotAnImageCaption);
+                    return false;
+                }
+                extractISO(*source, targetDir, sink);
+                return true;
             },
             [](const std::string& image, const std::string& contentRoot, ReportSink& sink) {
                 createISO(image, contentRoot, sink);

@@ -170,7 +170,7 @@ TEST_P(ConsoleLayout, TablesAreBalancedTreesThatKeepEntriesInsideSectorsAndExtra
     checkTree(checker, dir / "console.iso", std::int64_t(root.sector) * kSector, root.size, c.tree, "root");
 
     makeDirs(dir / "target");
-    ASSERT_TRUE(extractISO(dir / "console.iso", dir / "target", sink));
+    ASSERT_NO_THROW(extractISO(dir / "console.iso", dir / "target", sink));
     EXPECT_EQ(readTree(dir / "target"), normalised(c.tree));
 }
 
@@ -209,7 +209,7 @@ TEST(ConsoleLayoutPeer, OrdersTablesAsAnotherToolDoesForTheSameTree) {
     TempDir dir;
     makeDirs(dir / "source");
     NullReportSink sink;
-    ASSERT_TRUE(extractISO(peer, dir / "source", sink));
+    ASSERT_NO_THROW(extractISO(peer, dir / "source", sink));
     const std::vector<Node> tree = readTree(dir / "source");
     createISO(dir / "console.iso", dir / "source", sink, fileStreamOpener(), TableLayout::Console);
 

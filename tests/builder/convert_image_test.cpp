@@ -90,7 +90,7 @@ TEST(ConvertForeign, OtherLayoutsAndFullDiscImagesGiveTheSameTreeAndKeepAttribut
         EXPECT_LT(stdfs::file_size(dir / "out.iso"), 2u * 1024 * 1024) << "only the game partition is kept";
 
         makeDirs(dir / "back");
-        ASSERT_TRUE(extractISO(dir / "out.iso", dir / "back", sink));
+        ASSERT_NO_THROW(extractISO(dir / "out.iso", dir / "back", sink));
         EXPECT_EQ(readTree(dir / "back"), normalised(tree));
 
         const std::string vd = readRange(dir / "out.iso", 0x10000, 36);

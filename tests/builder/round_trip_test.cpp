@@ -41,7 +41,7 @@ TEST(RoundTrip, ExtractedTreeEqualsTheSource) {
     NullReportSink sink;
     createISO(dir / "out.iso", dir / "source", sink);
     makeDirs(dir / "target");
-    ASSERT_TRUE(extractISO(dir / "out.iso", dir / "target", sink));
+    ASSERT_NO_THROW(extractISO(dir / "out.iso", dir / "target", sink));
     EXPECT_EQ(readTree(dir / "target"), readTree(dir / "source"));
 }
 
@@ -61,7 +61,7 @@ TEST(RoundTrip, TwoBuildsInOneProcessHoldOnlyTheirOwnTrees) {
     for (const auto& [image, tree] : {std::pair{"first.iso", &first}, {"second.iso", &second}, {"again.iso", &first}}) {
         const std::string target = dir / (std::string(image) + ".out");
         makeDirs(target);
-        ASSERT_TRUE(extractISO(dir / image, target, sink));
+        ASSERT_NO_THROW(extractISO(dir / image, target, sink));
         EXPECT_EQ(readTree(target), normalised(*tree)) << image;
     }
 }

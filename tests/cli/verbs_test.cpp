@@ -227,7 +227,7 @@ TEST(CliBuild, BuildsAnImageThatExtractsBackToTheTree) {
 
         NullReportSink sink;
         makeDirs(temp / "back");
-        ASSERT_TRUE(extractISO(temp / c.expected, temp / "back", sink)) << c.dirArg;
+        ASSERT_NO_THROW(extractISO(temp / c.expected, temp / "back", sink)) << c.dirArg;
         EXPECT_EQ(readTree(temp / "back"), normalised(sampleTree())) << c.dirArg;
     }
 }

@@ -4,6 +4,7 @@
 // the image is stored in.
 #include "extract/extract_iso.hpp"
 #include "extract/image_reader.hpp"
+#include "host/file_stream.hpp"
 #include "image/image_error.hpp"
 #include "support/container_writer.hpp"
 #include "support/image_maker.hpp"
@@ -80,8 +81,9 @@ const KindCase kKinds[] = {
 class ImageKinds : public ::testing::TestWithParam<KindCase> {};
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
-std::vector<std::string> listing(const std::string& image) {
+std::vector<std::string> listing(const std::string& path) {
     std::vector<std::string> lines;
+    WalkedImage image(path, fileStreamOpener());
     listImage(image, [&](const ListedEntry& e) { lines.push_back(e.path + " " + std::to_string(e.size)); });
     return lines;
 }
@@ -99,11 +101,12 @@ TEST_P(ImageKinds, ExtractListAndInfoReadTheSameImage) {
 
     makeDirs(dir / "out");
     NullReportSink sink;
-    ASSERT_TRUE(extractISO(path, dir / "out", sink));
+    ASSERT_NO_THROW(extractISO(path, dir / "out", sink));
     EXPECT_EQ(readTree(dir / "out"), normalised(tree));
     EXPECT_EQ(listing(path), listing(dir / "reference.iso"));
 
-    ImageInfo info = readImageInfo(path);
+    WalkedImage opened(path, fileStreamOpener());
+    ImageInfo info = readImageInfo(opened);
     EXPECT_EQ(info.imageSize, std::int64_t(made.bytes.size()));
     EXPECT_EQ(info.rootSector, 264u);
     EXPECT_EQ(info.container.kind, GetParam().kind);
@@ -123,9 +126,10 @@ TEST(ImageKinds, FullDiscImageInAContainer) {
     writeFile(dir / "disc.cci", makeCci(readFile(dir / "disc.iso")));
     makeDirs(dir / "out");
     NullReportSink sink;
-    ASSERT_TRUE(extractISO(dir / "disc.cci", dir / "out", sink));
+    ASSERT_NO_THROW(extractISO(dir / "disc.cci", dir / "out", sink));
     EXPECT_EQ(readTree(dir / "out"), normalised(tree));
-    EXPECT_EQ(readImageInfo(dir / "disc.cci").partitionOffset, 0x2080000);
+    WalkedImage disc(dir / "disc.cci", fileStreamOpener());
+    EXPECT_EQ(readImageInfo(disc).partitionOffset, 0x2080000);
 }
 
 // A record that cannot be decoded in a block read ahead ends the extraction as

@@ -120,8 +120,9 @@ TEST_P(HostileImage, ListingAndInfoFindTheSameFault) {
     GetParam().make().writeTo(image);
     for (int call = 0; call < 2; ++call) {
         try {
-            if (call == 0) listImage(image, [](const ListedEntry&) {});
-            else readImageInfo(image);
+            WalkedImage opened(image, fileStreamOpener());
+            if (call == 0) listImage(opened, [](const ListedEntry&) {});
+            else readImageInfo(opened);
             ADD_FAILURE() << "no error from call " << call;
         } catch (const ImageError& e) {
             EXPECT_NE(std::string(e.what()).find(GetParam().problem), std::string::npos) << e.what();
@@ -155,7 +156,7 @@ TEST(HostileImageFiles, FillEntriesAndUnreachableBytesAreIgnored) {
     m.writeTo(dir / "img.iso");
     makeDirs(dir / "out");
     NullReportSink sink;
-    ASSERT_TRUE(extractISO(dir / "img.iso", dir / "out", sink));
+    ASSERT_NO_THROW(extractISO(dir / "img.iso", dir / "out", sink));
     EXPECT_EQ(readTree(dir / "out").size(), 4u);
 }
 
@@ -167,7 +168,7 @@ TEST(HostileImageFiles, EmptyTableSharedByTwoDirectoriesIsNoOverlap) {
     m.writeTo(dir / "img.iso");
     makeDirs(dir / "out");
     NullReportSink sink;
-    ASSERT_TRUE(extractISO(dir / "img.iso", dir / "out", sink));
+    ASSERT_NO_THROW(extractISO(dir / "img.iso", dir / "out", sink));
     EXPECT_EQ(readTree(dir / "out"), normalised({dirNode("e1", {}), dirNode("e2", {}), fileNode("f", "1")}));
 }
 
@@ -201,7 +202,7 @@ TEST(ExtractWrites, ShortReadOfFileDataEndsWithAnErrorNamingTheFileAndKeepsTheOl
     makeDirs(dir / "out");
     NullReportSink sink;
     auto budget = std::make_shared<FaultBudget>();
-    ASSERT_TRUE(extractISO(dir / "img.iso", dir / "out", sink, failingOpener(budget)));
+    ASSERT_NO_THROW(extractISO(dir / "img.iso", dir / "out", sink, failingOpener(budget)));
     budget->readBytes = budget->bytesRead - 100; // the last reads are the file's data
     try {
         extractISO(dir / "img.iso", dir / "out", sink, failingOpener(budget));

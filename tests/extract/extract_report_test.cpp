@@ -1,6 +1,6 @@
 // What the report sink sees during an extraction: the exact call sequence for
-// a chain-layout image, progress in 16384-byte chunks, and the notice for a
-// file that is not an image.
+// a chain-layout image, progress in 16384-byte chunks, and nothing for a file
+// that is not an image but its typed error (the front ends say it).
 #include "extract/extract_iso.hpp"
 #include "support/recording_sink.hpp"
 #include "image/format.hpp"
@@ -40,7 +40,7 @@ TEST(ExtractReport, ChainImageGivesTheExactCallSequence) {
     std::string target = dir / "out";
     makeDirs(target);
     RecordingSink sink;
-    ASSERT_TRUE(extractISO(dir / "img.iso", target, sink));
+    ASSERT_NO_THROW(extractISO(dir / "img.iso", target, sink));
 
     const std::string p = "log ==> processRoot: ";
     std::vector<std::string> want{p + "Found Magic String \"MICROSOFT*XBOX*MEDIA\"", "status Extracting Files from XBox ISO...",
@@ -72,7 +72,7 @@ TEST(ExtractReport, TracePositionsArePositionsInTheImageFileOnFullDiscImages) {
     makeImage({fileNode("a", "hi"), dirNode("d", {fileNode("x", "y")})}).writeTo(dir / "disc.iso", partition);
     makeDirs(dir / "out");
     RecordingSink sink;
-    ASSERT_TRUE(extractISO(dir / "disc.iso", dir / "out", sink));
+    ASSERT_NO_THROW(extractISO(dir / "disc.iso", dir / "out", sink));
     const std::string p = "log ==> processRoot: ";
     auto at = [&](std::int64_t position) { return std::to_string(partition + position); };
     std::vector<std::string> positions;
@@ -100,7 +100,7 @@ TEST(ExtractReport, EmptyRootTableEndsAtOnce) {
     TempDir dir;
     makeImage({}).writeTo(dir / "img.iso");
     RecordingSink sink;
-    ASSERT_TRUE(extractISO(dir / "img.iso", dir.path(), sink));
+    ASSERT_NO_THROW(extractISO(dir / "img.iso", dir.path(), sink));
     const std::string p = "log ==> processRoot: ";
     EXPECT_EQ(sink.calls, (std::vector<std::string>{p + "Found Magic String \"MICROSOFT*XBOX*MEDIA\"",
                                                     "status Extracting Files from XBox ISO...", p + "Entry @ 540672",
@@ -126,7 +126,7 @@ TEST(ExtractReport, ProgressCountsWholeChunksAndMovesEveryTwentieth) {
         for (std::size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7 + i / 4099);
         makeImage({fileNode("f", data)}).writeTo(dir / "img.iso");
         RecordingSink sink;
-        ASSERT_TRUE(extractISO(dir / "img.iso", dir.path(), sink));
+        ASSERT_NO_THROW(extractISO(dir / "img.iso", dir.path(), sink));
         std::vector<std::string> progress = sink.only("max ");
         for (const std::string& call : sink.only("position ")) progress.push_back(call);
         EXPECT_EQ(progress, c.progress) << c.size;
@@ -159,9 +159,16 @@ TEST(ExtractReport, FileWithoutMagicGetsTheNoticeAndNothingIsCreated) {
         writeFile(dir / "f.iso", c.bytes);
         makeDirs(dir / "out");
         RecordingSink sink;
-        EXPECT_EQ(extractISO(dir / "f.iso", dir / "out", sink), c.accepted);
-        if (!c.accepted) {
-            EXPECT_EQ(sink.calls, std::vector<std::string>{"notice Extract ISO Notice: Not a valid XBOX ISO File.\rPlease check your filename."});
+        if (c.accepted) {
+            EXPECT_NO_THROW(extractISO(dir / "f.iso", dir / "out", sink));
+        } else {
+            try {
+                extractISO(dir / "f.iso", dir / "out", sink);
+                ADD_FAILURE() << "accepted as an image";
+            } catch (const ImageError& e) {
+                EXPECT_EQ(e.kind(), ErrorKind::NotAnImage) << e.what();
+            }
+            EXPECT_TRUE(sink.calls.empty());
         }
         EXPECT_TRUE(readTree(dir / "out").empty());
     }

@@ -66,7 +66,7 @@ TEST(PosixExtractTargetSafety, ALinkWhereTheImageHasAFileIsReplacedAndWhatItReac
         makeImage({fileNode("a.txt", "from the image", kReadOnlyFile)}).writeTo(dir / "img.iso");
 
         NullReportSink sink;
-        ASSERT_TRUE(extractISO(dir / "img.iso", dir / "target", sink));
+        ASSERT_NO_THROW(extractISO(dir / "img.iso", dir / "target", sink));
         EXPECT_EQ(readFile(dir / "outside/secret"), "keep me");
         EXPECT_EQ(modeOf(dir / "outside/secret") & 07777, 0644u) << "its mode was changed";
         EXPECT_TRUE(S_ISREG(modeOf(dir / "target/a.txt")));
@@ -151,7 +151,7 @@ TEST(PosixExtractTargetSafety, WhereTheTargetFoldsCaseNamesAreComparedWithoutCas
         }
         // Probed here (a case-sensitive file system), both names are kept.
         makeDirs(dir / "probed");
-        EXPECT_TRUE(extractISO(dir / "img.iso", dir / "probed", sink));
+        EXPECT_NO_THROW(extractISO(dir / "img.iso", dir / "probed", sink));
         EXPECT_EQ(readTree(dir / "probed"), normalised(c.tree));
     }
 }
@@ -178,8 +178,8 @@ TEST(PosixExtractTargetSafety, ReExtractionByAnUnprivilegedUserReplacesReadOnlyF
     auto extractBoth = [&]() -> std::string {
         NullReportSink sink;
         try {
-            if (!extractISO(dir / "one.iso", dir / "target", sink)) return "one.iso was refused";
-            if (!extractISO(dir / "two.iso", dir / "target", sink)) return "two.iso was refused";
+            extractISO(dir / "one.iso", dir / "target", sink);
+            extractISO(dir / "two.iso", dir / "target", sink);
         } catch (const ImageError& e) {
             return std::string(e.what()) + ": " + e.reason();
         }

@@ -50,7 +50,7 @@ TEST_P(ExtractTree, ReproducesTheTreeFileByFile) {
     makeImage(tree, GetParam().layout).writeTo(dir / "img.iso", GetParam().partition);
     makeDirs(dir / "out");
     NullReportSink sink;
-    ASSERT_TRUE(extractISO(dir / "img.iso", dir / "out", sink));
+    ASSERT_NO_THROW(extractISO(dir / "img.iso", dir / "out", sink));
     EXPECT_EQ(readTree(dir / "out"), normalised(tree));
 }
 
@@ -67,7 +67,7 @@ TEST(ExtractFullDisc, FindsTheGamePartitionAtEveryKnownOffset) {
         makeImage(tree).writeTo(dir / "disc.iso", partition);
         makeDirs(dir / "out");
         NullReportSink sink;
-        ASSERT_TRUE(extractISO(dir / "disc.iso", dir / "out", sink)) << partition;
+        ASSERT_NO_THROW(extractISO(dir / "disc.iso", dir / "out", sink)) << partition;
         EXPECT_EQ(readTree(dir / "out"), normalised(tree)) << partition;
     }
 }
@@ -77,7 +77,7 @@ TEST(ExtractNames, Windows1252NamesBecomeUtf8) {
     std::vector<Node> tree{dirNode("Caf\xE9", {fileNode("\x80uro \x96 na\xEFve.txt", "x")}), fileNode("\x81", "undefined byte")};
     makeImage(tree).writeTo(dir / "img.iso");
     NullReportSink sink;
-    ASSERT_TRUE(extractISO(dir / "img.iso", dir.path(), sink));
+    ASSERT_NO_THROW(extractISO(dir / "img.iso", dir.path(), sink));
     EXPECT_EQ(readFile(dir / "Caf\xC3\xA9/\xE2\x82\xACuro \xE2\x80\x93 na\xC3\xAFve.txt"), "x");
     EXPECT_EQ(readFile(dir / "\xC2\x81"), "undefined byte");
 }
@@ -93,7 +93,7 @@ TEST(ExtractNames, UnusableNamesAreSkippedAndNothingLeavesTheTarget) {
             std::string target = dir / "a/out";
             makeDirs(target);
             NullReportSink sink;
-            ASSERT_TRUE(extractISO(dir / "img.iso", target, sink));
+            ASSERT_NO_THROW(extractISO(dir / "img.iso", target, sink));
             EXPECT_EQ(readTree(target), normalised({fileNode("before", "1"), fileNode("after", "2")}));
             EXPECT_EQ(readTree(dir / "a"), (std::vector<Node>{dirNode("out", readTree(target))}));
         }
@@ -141,7 +141,7 @@ TEST(PosixExtractAttributes, ReadOnlyFilesLoseWriteBitsDirectoriesKeepThem) {
         Node n = c.directory ? dirNode("n", {fileNode("inside", "i")}, c.attributes) : fileNode("n", "data", c.attributes);
         makeImage({n}).writeTo(dir / "img.iso");
         NullReportSink sink;
-        ASSERT_TRUE(extractISO(dir / "img.iso", dir.path(), sink));
+        ASSERT_NO_THROW(extractISO(dir / "img.iso", dir.path(), sink));
         EXPECT_EQ(writable(dir / "n"), c.writable) << int(c.attributes);
         if (c.directory) {
             EXPECT_EQ(readFile(dir / "n/inside"), "i");
@@ -158,12 +158,12 @@ TEST(ExtractTarget, ExistingFilesAreReplacedAndDirectoriesReused) {
     writeFile(dir / "d/other", "kept");
     writeFile(dir / "g", "emptied");
     NullReportSink sink;
-    ASSERT_TRUE(extractISO(dir / "img.iso", dir.path(), sink));
+    ASSERT_NO_THROW(extractISO(dir / "img.iso", dir.path(), sink));
     EXPECT_EQ(readFile(dir / "d/f"), "new");
     EXPECT_EQ(readFile(dir / "d/other"), "kept");
     EXPECT_EQ(readFile(dir / "g"), "");
     // A second extraction over the first one gives the same tree again.
-    ASSERT_TRUE(extractISO(dir / "img.iso", dir.path(), sink));
+    ASSERT_NO_THROW(extractISO(dir / "img.iso", dir.path(), sink));
     EXPECT_EQ(readFile(dir / "d/f"), "new");
 }
 
@@ -175,8 +175,8 @@ TEST(ExtractTarget, EmptyDirectoriesOfBothLayoutsAndAnEmptyRoot) {
         makeDirs(dir / "out");
         makeDirs(dir / "none");
         NullReportSink sink;
-        ASSERT_TRUE(extractISO(dir / "img.iso", dir / "out", sink));
-        ASSERT_TRUE(extractISO(dir / "none.iso", dir / "none", sink));
+        ASSERT_NO_THROW(extractISO(dir / "img.iso", dir / "out", sink));
+        ASSERT_NO_THROW(extractISO(dir / "none.iso", dir / "none", sink));
         EXPECT_EQ(readTree(dir / "out"), normalised({dirNode("e", {}), dirNode("f", {dirNode("g", {})})}));
         EXPECT_TRUE(readTree(dir / "none").empty());
     }
@@ -204,7 +204,7 @@ TEST(ExtractTarget, DirectoryWithSectorOrSizeZeroIsCreatedButNotWalked) {
         m.writeTo(dir / "img.iso");
         makeDirs(dir / "out");
         NullReportSink sink;
-        ASSERT_TRUE(extractISO(dir / "img.iso", dir / "out", sink));
+        ASSERT_NO_THROW(extractISO(dir / "img.iso", dir / "out", sink));
         EXPECT_EQ(readTree(dir / "out"), normalised({dirNode("d", {}), fileNode("f", "1")})) << field;
     }
 }
@@ -216,7 +216,7 @@ TEST(ExtractTarget, NestingUpToTheLimitExtracts) {
     for (int i = 0; i < 128; ++i) n = dirNode("d", {n});
     makeImage({n}).writeTo(dir / "img.iso");
     NullReportSink sink;
-    ASSERT_TRUE(extractISO(dir / "img.iso", dir.path(), sink));
+    ASSERT_NO_THROW(extractISO(dir / "img.iso", dir.path(), sink));
     std::string leaf = dir.path();
     for (int i = 0; i < 128; ++i) leaf += "/d";
     EXPECT_EQ(readFile(leaf + "/leaf"), "deep");
@@ -226,7 +226,7 @@ TEST(ExtractTarget, ImageIsReleasedOnSuccessAndOnFailure) {
     TempDir dir;
     makeImage({fileNode("f", "1")}).writeTo(dir / "img.iso");
     NullReportSink sink;
-    ASSERT_TRUE(extractISO(dir / "img.iso", dir.path(), sink));
+    ASSERT_NO_THROW(extractISO(dir / "img.iso", dir.path(), sink));
     EXPECT_NO_THROW(openFileStream(dir / "img.iso", OpenMode::Write));
     try {
         extractISO(dir / "img.iso", dir / "missing", sink);

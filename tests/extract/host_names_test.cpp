@@ -52,7 +52,7 @@ TEST(HostNames, ExtractSkipsReservedNamesWithATraceLine) {
     makeImage(hostileTree()).writeTo(dir / "img.iso");
     makeDirs(dir / "out");
     RecordingSink sink;
-    ASSERT_TRUE(extractISO(dir / "img.iso", dir / "out", sink));
+    ASSERT_NO_THROW(extractISO(dir / "img.iso", dir / "out", sink));
     EXPECT_EQ(readTree(dir / "out"), writtenHere());
     EXPECT_EQ(skipLines(sink), kHostReserves ? std::ptrdiff_t(std::size(kReservedOnWindows) + 1) : 0);
 }
@@ -64,7 +64,7 @@ TEST(HostNames, GetOfADirectoryWritesWhatExtractWrites) {
     makeDirs(dir / "extracted");
     makeDirs(dir / "got");
     RecordingSink extracting;
-    ASSERT_TRUE(extractISO(dir / "img.iso", dir / "extracted", extracting));
+    ASSERT_NO_THROW(extractISO(dir / "img.iso", dir / "extracted", extracting));
     RecordingSink getting;
     ImageGet get(dir / "img.iso", {"Dir"}, getting);
     get.copyInto(dir / "got");

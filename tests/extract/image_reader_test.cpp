@@ -1,6 +1,7 @@
 // Listing and inspecting images: every entry once, a directory before its
 // contents, and the volume descriptor's facts, for plain and full-disc images.
 #include "extract/image_reader.hpp"
+#include "host/file_stream.hpp"
 #include "image/image_error.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
@@ -12,8 +13,12 @@ namespace {
 
 using namespace test;
 
-std::vector<std::string> listing(const std::string& image) {
+// The image opened as a verb opens it.
+WalkedImage opened(const std::string& path) { return WalkedImage(path, fileStreamOpener()); }
+
+std::vector<std::string> listing(const std::string& path) {
     std::vector<std::string> lines;
+    WalkedImage image = opened(path);
     listImage(image, [&lines](const ListedEntry& e) {
         lines.push_back(e.path + (e.isDirectory ? "/ " : " ") + std::to_string(e.size) + " " + std::to_string(e.attributes));
     });
@@ -41,7 +46,8 @@ TEST(ImageReader, InfoOfPlainAndFullDiscImages) {
         TempDir dir;
         MadeImage m = makeImage({fileNode("f", std::string(5000, 'f'))}, Layout::Chain, 0x01D9A1B2C3D4E5F6ull);
         m.writeTo(dir / "img.iso", partition);
-        ImageInfo info = readImageInfo(dir / "img.iso");
+        WalkedImage image = opened(dir / "img.iso");
+        ImageInfo info = readImageInfo(image);
         EXPECT_EQ(info.partitionOffset, partition);
         EXPECT_EQ(info.rootSector, 264u);
         EXPECT_EQ(info.rootSize, 16u);
@@ -56,15 +62,17 @@ TEST(ImageReader, FileThatIsNoImageIsAnErrorNamingIt) {
     writeFile(dir / "plain.txt", std::string(0x20000, 'x'));
     for (int call = 0; call < 2; ++call) {
         try {
-            if (call == 0) readImageInfo(dir / "plain.txt");
-            else listImage(dir / "plain.txt", nullptr);
+            WalkedImage image = opened(dir / "plain.txt");
+            if (call == 0) readImageInfo(image);
+            else listImage(image, nullptr);
             ADD_FAILURE() << "call " << call << " accepted a file without the magic";
         } catch (const ImageError& e) {
             EXPECT_NE(std::string(e.what()).find(dir / "plain.txt"), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find("Not an Xbox image"), std::string::npos) << e.what();
+            EXPECT_EQ(e.kind(), ErrorKind::NotAnImage) << e.what();
         }
     }
-    EXPECT_THROW(readImageInfo(dir / "missing.iso"), ImageError);
+    EXPECT_THROW(opened(dir / "missing.iso"), ImageError);
 }
 
 } // namespace

@@ -20,12 +20,11 @@ inline constexpr TreeVerb kTreeVerbs[] = {TreeVerb::Extract, TreeVerb::Get};
 inline const char* verbName(TreeVerb verb) { return verb == TreeVerb::Extract ? "extract" : "get"; }
 
 // Writes the image at image, whose root holds root, into dir (an existing
-// directory) as verb does. Throws as the verb does; an image extract calls no
-// Xbox image throws too.
+// directory) as verb does. Throws as the verb does.
 inline void writeTreeBy(TreeVerb verb, const std::string& image, const std::vector<Node>& root,
                         const std::string& dir, ReportSink& sink) {
     if (verb == TreeVerb::Extract) {
-        if (!extractISO(image, dir, sink)) throw ImageError(ErrorKind::NotAnImage, "not an Xbox image: " + image);
+        extractISO(image, dir, sink);
         return;
     }
     std::vector<std::string> names;

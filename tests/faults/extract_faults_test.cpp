@@ -53,7 +53,7 @@ TEST_P(ExtractFaults, EveryFailedReadOrWriteEndsTheExtractionWithAnErrorNamingTh
     makeDirs(dir / "clean");
     ExtractOptions tracing;
     tracing.wrapOutput = tracingWrapper(trace);
-    ASSERT_TRUE(extractISO(image, dir / "clean", quiet, tracingOpener(trace), tracing));
+    ASSERT_NO_THROW(extractISO(image, dir / "clean", quiet, tracingOpener(trace), tracing));
 
     int run = 0;
     for (const FaultKind& kind : kFaultKinds) {
@@ -72,8 +72,8 @@ TEST_P(ExtractFaults, EveryFailedReadOrWriteEndsTheExtractionWithAnErrorNamingTh
             try {
                 ExtractOptions failing;
                 failing.wrapOutput = failingWrapper(budget);
-                bool extracted = extractISO(image, target, sink, failingOpener(budget), failing);
-                ADD_FAILURE() << "the extraction reported no failure, returning " << extracted;
+                extractISO(image, target, sink, failingOpener(budget), failing);
+                ADD_FAILURE() << "the extraction reported no failure";
             } catch (const ImageError& e) {
                 EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
             }

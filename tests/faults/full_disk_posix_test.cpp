@@ -95,8 +95,8 @@ TEST(PosixFullDisk, ExtractionIntoAFullFileSystemEndsWithAnErrorNamingTheFile) {
     ExtractOptions noSpaceCheck;
     noSpaceCheck.checkFreeSpace = false;
     try {
-        bool extracted = extractISO(image, dir / "small", sink, failingOpener(budget), noSpaceCheck);
-        ADD_FAILURE() << "the extraction reported no failure, returning " << extracted;
+        extractISO(image, dir / "small", sink, failingOpener(budget), noSpaceCheck);
+        ADD_FAILURE() << "the extraction reported no failure";
     } catch (const ImageError& e) {
         EXPECT_NE(std::string(e.what()).find(big), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();

@@ -38,8 +38,8 @@ TEST_P(UnmakeableEntries, EndTheExtractionWithAnErrorNamingThem) {
     makeDirs(dir / "out");
     NullReportSink sink;
     try {
-        bool extracted = extractISO(image, dir / "out", sink);
-        ADD_FAILURE() << "the extraction reported no failure, returning " << extracted;
+        extractISO(image, dir / "out", sink);
+        ADD_FAILURE() << "the extraction reported no failure";
     } catch (const ImageError& e) {
         EXPECT_EQ(std::string(e.what()), GetParam().expected + native((dir / "out/") + GetParam().refused));
     }
