@@ -36,6 +36,14 @@ std::string contentsOf(const std::string& path) {
     return bytes;
 }
 
+// Writes an image of root to dir/img.iso and its tree into dir/out by verb.
+void writeImageTreeBy(TreeVerb verb, const std::vector<Node>& root, const TempDir& dir) {
+    makeImage(root).writeTo(dir / "img.iso");
+    makeDirs(dir / "out");
+    NullReportSink sink;
+    writeTreeBy(verb, dir / "img.iso", root, dir / "out", sink);
+}
+
 TEST(WindowsExtract, EntriesCarryTheReadOnlyHiddenAndSystemBitsOfTheImage) {
     struct Case {
         const char* name;
@@ -54,10 +62,7 @@ TEST(WindowsExtract, EntriesCarryTheReadOnlyHiddenAndSystemBitsOfTheImage) {
     for (TreeVerb verb : kTreeVerbs) {
         SCOPED_TRACE(verbName(verb));
         TempDir dir;
-        makeImage(root).writeTo(dir / "img.iso");
-        makeDirs(dir / "out");
-        NullReportSink sink;
-        writeTreeBy(verb, dir / "img.iso", root, dir / "out", sink);
+        writeImageTreeBy(verb, root, dir);
         for (const Case& c : cases) {
             const DWORD got = attributesOf(dir / "out" + "\\" + c.name);
             ASSERT_NE(got, INVALID_FILE_ATTRIBUTES) << c.name;
@@ -101,10 +106,7 @@ TEST(WindowsExtract, PathsLongerThanMaxPathAreExtracted) {
     for (TreeVerb verb : kTreeVerbs) {
         SCOPED_TRACE(verbName(verb));
         TempDir dir;
-        makeImage(root).writeTo(dir / "img.iso");
-        makeDirs(dir / "out");
-        NullReportSink sink;
-        writeTreeBy(verb, dir / "img.iso", root, dir / "out", sink);
+        writeImageTreeBy(verb, root, dir);
         const std::string file = dir / ("out/" + longName + "/" + longName + "/" + longName + "/" + longName + ".bin");
         ASSERT_GT(file.size(), std::size_t(MAX_PATH));
         EXPECT_EQ(contentsOf(file), "deep");
