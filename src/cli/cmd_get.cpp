@@ -25,8 +25,9 @@ void runGet(const CliContext& context, const GetOptions& options) {
     const bool toStdout = options.dir == "-";
     if (toStdout && options.paths.size() != 1) throw CliError("-C - writes exactly one file to standard output");
 
+    SourceImage image(options.image);
     ConsoleSink sink(context);
-    ImageGet get(options.image, options.paths, sink);
+    ImageGet get(image, options.paths, sink);
     if (toStdout) {
         if (!get.namesAFile()) throw CliError("Not a file, cannot write it to standard output: " + options.paths[0]);
         get.readFile([&](const unsigned char* data, std::size_t n) {

@@ -37,9 +37,9 @@ void runHash(const CliContext& context, const HashOptions& options) {
         std::string prefix = batch ? defaultExtractDir(image) + "/" : "";
         std::replace(prefix.begin(), prefix.end(), fs::separator(), '/'); // one separator, as in the image's paths
         ConsoleSink sink(context);
-        hashImage(opened.walk(), *algorithm, sink, [&](const std::string& path, const std::string& hex) {
-            context.out << checksumLine(hex, prefix + path) << '\n';
-        });
+        const ImageDigests digests = hashImage(opened, *algorithm, sink);
+        sink.finish();
+        for (const FileDigest& file : digests.files) context.out << checksumLine(file.hex, prefix + file.path) << '\n';
         context.out.flush();
     }, {}, batch);
 }

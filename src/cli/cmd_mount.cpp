@@ -30,7 +30,7 @@ void runMount(const CliContext& context, const MountOptions& options) {
     // The whole tree is read, and checked, before anything is mounted; until
     // then an interrupt stops the verb as it stops every other.
     ConsoleSink sink(context);
-    MountTree tree(image.walk(), sink);
+    MountTree tree(image, sink);
     CachedReader reader(*image.opened().stream);
     MountView view(tree, reader);
     host::serveMount(view, {options.image, options.dir, file_time::toUnix(image.volume().fileTime),

@@ -5,8 +5,6 @@
 #include "cli/image_inputs.hpp"
 #include "extract/image_check.hpp"
 #include "extract/manifest_check.hpp"
-#include "extract/part_rules.hpp"
-#include "image/console_targets.hpp"
 #include "host/file_stream.hpp"
 #include "image/image_error.hpp"
 #include "image/open_image.hpp"
@@ -28,27 +26,14 @@ void verifyOne(const CliContext& context, const std::string& path, const std::st
     requireImageFile(path);
     auto image = std::make_unique<WalkedImage>(path, fileStreamOpener());
     ConsoleSink sink(context);
-    const ImageCheck check = checkImage(image->walk(), sink);
+    const ImageCheck check = checkImage(*image, sink);
     sink.finish();
-    const ContainerInfo stored = image->opened().container();
     image.reset(); // its files are held exclusively, and the manifest's check reads them again
     for (const std::string& line : check.warnings)
         context.err << "diskorra-cli: warning: " << prefix << printable(line) << '\n';
-    // The data is sound, but a set no loader can take is worth saying.
-    if (stored.parts > 1)
-        for (const std::string& problem : setRuleProblems(partPathsOf(path, stored.parts), kMaxLoaderParts))
-            context.err << "diskorra-cli: warning: " << prefix << "no loader can take this set: " << printable(problem) << '\n';
     context.err.flush();
     // A copy made for the console carries a manifest of its parts.
-    std::optional<ManifestCheck> manifest;
-    if (const std::string listed = manifestBeside(path); !listed.empty()) {
-        manifest = checkManifest(listed);
-        if (!manifest->problems.empty())
-            throw ImageError(ErrorKind::Corrupt, "Corrupt image " + path + ": " + manifest->problems.front() +
-                             (manifest->problems.size() > 1
-                                  ? " (and " + std::to_string(manifest->problems.size() - 1) + " more)"
-                                  : ""));
-    }
+    const std::optional<ManifestCheck> manifest = requireManifestMatch(path);
     if (!context.quiet) {
         if (manifest)
             context.out << prefix << "Manifest: " << manifest->matched

@@ -4,7 +4,9 @@
 // file, names extraction skips) comes back as warnings.
 #include "extract/image_check.hpp"
 
+#include "extract/part_rules.hpp"
 #include "extract/read_block.hpp"
+#include "image/console_targets.hpp"
 
 #include <algorithm>
 
@@ -77,7 +79,8 @@ private:
 
 } // namespace
 
-ImageCheck checkImage(ImageWalk& walk, ReportSink& sink) {
+ImageCheck checkImage(WalkedImage& image, ReportSink& sink) {
+    ImageWalk& walk = image.newWalk();
     Verifier verifier(walk, sink);
     walk.refuseDuplicateNames();
     walk.run(verifier);
@@ -88,6 +91,10 @@ ImageCheck checkImage(ImageWalk& walk, ReportSink& sink) {
     check.unusableNames = verifier.unusable_;
     check.warnings = std::move(verifier.warnings_);
     for (std::string& line : verifier.overlaps()) check.warnings.push_back(std::move(line));
+    // The data is sound, but a set no loader can take is worth saying.
+    if (const int parts = image.opened().container().parts; parts > 1)
+        for (const std::string& problem : setRuleProblems(partPathsOf(image.opened().path, parts), kMaxLoaderParts))
+            check.warnings.push_back("no loader can take this set: " + problem);
     return check;
 }
 

@@ -1,7 +1,7 @@
 // Checking an image as the verify verb does: all of it read, nothing written.
 #pragma once
 
-#include "image/image_walk.hpp"
+#include "image/open_image.hpp"
 #include "image/report_sink.hpp"
 
 #include <cstdint>
@@ -18,9 +18,12 @@ struct ImageCheck {
     std::vector<std::string> warnings; // one line each, for the reader to show
 };
 
-// Reads every table and every byte of every file; a table listing one name
-// twice is corrupt too. Throws ImageError at the first corruption, and
-// OperationCancelled between blocks when sink asks to stop.
-ImageCheck checkImage(ImageWalk& walk, ReportSink& sink);
+// Reads every table and every byte of every file of the opened image; a
+// table listing one name twice is corrupt too. What is odd but readable comes
+// back as warnings: data that overlaps a table or another file, names
+// extraction skips, and a set of parts no loader can take. Throws ImageError
+// at the first corruption, and OperationCancelled between blocks when sink
+// asks to stop.
+ImageCheck checkImage(WalkedImage& image, ReportSink& sink);
 
 } // namespace diskorra

@@ -41,7 +41,7 @@ std::string noSuchEntry(const std::string& imagePath, const std::string& path) {
     return "No such file or directory in " + imagePath + ": " + path;
 }
 
-// What each path looks up; a path that cannot name anything fails before the image is opened.
+// What each path looks up; a path that cannot name anything fails before the image is walked.
 std::map<std::string, std::string> lookupKeys(const std::string& imagePath, const std::vector<std::string>& paths) {
     std::map<std::string, std::string> wanted;
     for (const std::string& path : paths) {
@@ -93,16 +93,14 @@ private:
     std::vector<std::int64_t> dirs_; // record position of each directory being walked
 };
 
-ImageGet::ImageGet(const std::string& imagePath, const std::vector<std::string>& paths, ReportSink& sink,
-                   const StreamOpener& open)
-    : imagePath_(imagePath), wanted_(lookupKeys(imagePath, paths)), image_(imagePath, notingReadFiles(open, files_)),
-      sink_(sink) {
+ImageGet::ImageGet(SourceImage& image, const std::vector<std::string>& paths, ReportSink& sink)
+    : image_(image), imagePath_(image.walked().opened().path), wanted_(lookupKeys(imagePath_, paths)), sink_(sink) {
     selection_.named.emplace();
     Resolver resolver(*this);
-    image_.walk().run(resolver);
+    image_.walked().newWalk().run(resolver);
     for (const auto& [key, path] : wanted_) {
-        if (key.empty()) throw ImageError(ErrorKind::Refused, "The root of " + imagePath + " is not a file or directory to get; use extract");
-        if (!resolver.found.count(key)) throw ImageError(ErrorKind::Refused, noSuchEntry(imagePath, path));
+        if (key.empty()) throw ImageError(ErrorKind::Refused, "The root of " + imagePath_ + " is not a file or directory to get; use extract");
+        if (!resolver.found.count(key)) throw ImageError(ErrorKind::Refused, noSuchEntry(imagePath_, path));
     }
 }
 
@@ -113,17 +111,18 @@ void ImageGet::refuseReservedNames() const {
                              "the host system reserves the name; extract skips it too");
 }
 
-void ImageGet::copyInto(const std::string& dir) {
+TreeWritten ImageGet::copyInto(const std::string& dir) {
     refuseReservedNames();
     TargetDirectory target(dir);
-    target.keepOff(files_);
-    writeTree(image_.newWalk(), *image_.opened().source, std::move(target), sink_, selection_);
+    target.keepOff(image_.files());
+    WalkedImage& walked = image_.walked();
+    return writeTree(walked.newWalk(), *walked.opened().source, std::move(target), sink_, selection_);
 }
 
 void ImageGet::readFile(const std::function<void(const unsigned char*, std::size_t)>& block) {
     if (!firstFile_) throw std::logic_error("ImageGet::readFile: no file was named");
     std::vector<unsigned char> buffer(kReadBlock);
-    image_.newWalk().forEachDataBlock(*firstFile_, buffer, [&](const unsigned char* data, std::size_t n) {
+    image_.walked().newWalk().forEachDataBlock(*firstFile_, buffer, [&](const unsigned char* data, std::size_t n) {
         block(data, n);
         checkCancelled(sink_);
     });

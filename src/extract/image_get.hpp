@@ -3,10 +3,9 @@
 // block by block.
 #pragma once
 
+#include "extract/source_image.hpp"
 #include "extract/tree_writer.hpp"
-#include "host/file_stream.hpp"
 #include "host/fs.hpp"
-#include "image/open_image.hpp"
 #include "image/report_sink.hpp"
 
 #include <cstddef>
@@ -28,15 +27,14 @@ struct NamedEntry {
 
 class ImageGet {
 public:
-    // Opens the image and finds what each path names ('/' separated, letters
-    // matched in any case as the console matches them) in a walk of the whole
-    // tree, which checks it. Throws ImageError "No such file or directory in
-    // IMAGE: PATH" for a path that names nothing, "The root of IMAGE is not a
-    // file or directory to get; use extract" for one that names the root,
-    // ImageError as WalkedImage does, and OperationCancelled between entries
-    // when sink asks to stop.
-    ImageGet(const std::string& imagePath, const std::vector<std::string>& paths, ReportSink& sink,
-             const StreamOpener& open = fileStreamOpener());
+    // Finds what each path names ('/' separated, letters matched in any case
+    // as the console matches them) in a walk of the whole tree of the opened
+    // image (which must outlive this), which checks it. Throws ImageError
+    // "No such file or directory in IMAGE: PATH" for a path that names
+    // nothing, "The root of IMAGE is not a file or directory to get; use
+    // extract" for one that names the root, ImageError at a corruption, and
+    // OperationCancelled between entries when sink asks to stop.
+    ImageGet(SourceImage& image, const std::vector<std::string>& paths, ReportSink& sink);
 
     // The named entries in walk order, each once.
     const std::vector<NamedEntry>& named() const { return named_; }
@@ -55,8 +53,8 @@ public:
     // place, and none of the image's own files is replaced. Refuses reserved
     // names first, as refuseReservedNames does. Throws ImageError on a
     // failure, and OperationCancelled between blocks when the sink asks to
-    // stop; no temporary file is left.
-    void copyInto(const std::string& dir);
+    // stop; no temporary file is left. Returns what it wrote.
+    TreeWritten copyInto(const std::string& dir);
 
     // The first named file's data, block by block; namesAFile() must hold.
     // Throws as copyInto does.
@@ -65,10 +63,9 @@ public:
 private:
     class Resolver;
 
+    SourceImage& image_;
     std::string imagePath_;
     std::map<std::string, std::string> wanted_; // lookup key -> path as given
-    std::vector<fs::FileId> files_;             // the host files the image is read from; before image_, which fills it
-    WalkedImage image_;
     ReportSink& sink_;
     std::vector<NamedEntry> named_;
     TreeSelection selection_; // the named entries, and the directories on the way to them

@@ -10,9 +10,8 @@ namespace {
 
 class Hasher final : public ImageVisitor {
 public:
-    Hasher(ImageWalk& walk, DigestAlgorithm algorithm, ReportSink& sink,
-           const std::function<void(const std::string&, const std::string&)>& onFile)
-        : walk_(walk), algorithm_(algorithm), sink_(sink), onFile_(onFile), buffer_(kReadBlock) {}
+    Hasher(ImageWalk& walk, DigestAlgorithm algorithm, ReportSink& sink)
+        : walk_(walk), algorithm_(algorithm), sink_(sink), buffer_(kReadBlock) {}
 
     void onFile(const WalkEntry& e) override {
         checkCancelled(sink_);
@@ -21,23 +20,26 @@ public:
             digest->update(data, n);
             checkCancelled(sink_);
         });
-        onFile_(e.hostPath, digest->finishHex());
+        digests.files.push_back({e.hostPath, digest->finishHex()});
+        digests.bytes += e.record.FileSize;
     }
+
+    ImageDigests digests;
 
 private:
     ImageWalk& walk_;
     DigestAlgorithm algorithm_;
     ReportSink& sink_;
-    const std::function<void(const std::string&, const std::string&)>& onFile_;
     std::vector<unsigned char> buffer_;
 };
 
 } // namespace
 
-void hashImage(ImageWalk& walk, DigestAlgorithm algorithm, ReportSink& sink,
-               const std::function<void(const std::string& path, const std::string& hex)>& onFile) {
-    Hasher hasher(walk, algorithm, sink, onFile);
+ImageDigests hashImage(WalkedImage& image, DigestAlgorithm algorithm, ReportSink& sink) {
+    ImageWalk& walk = image.newWalk();
+    Hasher hasher(walk, algorithm, sink);
     walk.run(hasher);
+    return std::move(hasher.digests);
 }
 
 } // namespace diskorra

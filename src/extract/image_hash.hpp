@@ -2,19 +2,28 @@
 #pragma once
 
 #include "host/digest.hpp"
-#include "image/image_walk.hpp"
+#include "image/open_image.hpp"
 #include "image/report_sink.hpp"
 
-#include <functional>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace diskorra {
 
-// Reads every file through the checked walk and calls onFile with its path in
-// the image ('/' separated, UTF-8) and its digest as lower-case hex, in walk
-// order. Throws ImageError at the first corruption, and OperationCancelled
+struct FileDigest {
+    std::string path; // in the image, '/' separated, UTF-8
+    std::string hex;  // lower case
+};
+
+struct ImageDigests {
+    std::vector<FileDigest> files; // in walk order
+    std::uint64_t bytes = 0;       // of every file read
+};
+
+// Reads every file of the opened image through the checked walk and digests
+// it. Throws ImageError at the first corruption, and OperationCancelled
 // between blocks when sink asks to stop.
-void hashImage(ImageWalk& walk, DigestAlgorithm algorithm, ReportSink& sink,
-               const std::function<void(const std::string& path, const std::string& hex)>& onFile);
+ImageDigests hashImage(WalkedImage& image, DigestAlgorithm algorithm, ReportSink& sink);
 
 } // namespace diskorra

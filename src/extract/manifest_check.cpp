@@ -52,4 +52,16 @@ ManifestCheck checkManifest(const std::string& manifest) {
     return check;
 }
 
+std::optional<ManifestCheck> requireManifestMatch(const std::string& path) {
+    const std::string manifest = manifestBeside(path);
+    if (manifest.empty()) return std::nullopt;
+    ManifestCheck check = checkManifest(manifest);
+    if (!check.problems.empty())
+        throw ImageError(ErrorKind::Corrupt, "Corrupt image " + path + ": " + check.problems.front() +
+                                                 (check.problems.size() > 1
+                                                      ? " (and " + std::to_string(check.problems.size() - 1) + " more)"
+                                                      : ""));
+    return check;
+}
+
 } // namespace diskorra

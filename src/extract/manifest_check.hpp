@@ -3,6 +3,7 @@
 // it. verify checks the parts of a copy against it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,11 @@ struct ManifestCheck {
 
 // Reads every file manifest lists and compares its SHA-1.
 ManifestCheck checkManifest(const std::string& manifest);
+
+// Checks the manifest beside the image opened as path, if there is one
+// (nullopt when not): a copy whose files are missing or differ from what it
+// lists is a corrupt image, ImageError "Corrupt image PATH: PROBLEM" with the
+// first problem and how many more there are.
+std::optional<ManifestCheck> requireManifestMatch(const std::string& path);
 
 } // namespace diskorra

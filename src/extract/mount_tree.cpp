@@ -44,7 +44,8 @@ private:
     std::vector<std::size_t> open_; // node of each directory being walked, the root first
 };
 
-MountTree::MountTree(ImageWalk& walk, ReportSink& sink) {
+MountTree::MountTree(WalkedImage& image, ReportSink& sink) {
+    ImageWalk& walk = image.newWalk();
     MountNode root;
     root.directory = true;
     nodes_.push_back(std::move(root));

@@ -3,7 +3,7 @@
 // blocks, so that a compressed image decodes only the sectors asked for.
 #pragma once
 
-#include "image/image_walk.hpp"
+#include "image/open_image.hpp"
 #include "image/report_sink.hpp"
 #include "image/stream.hpp"
 
@@ -28,9 +28,10 @@ struct MountNode {
 
 class MountTree {
 public:
-    // Walks the whole image; throws ImageError on a corrupt one, as list does,
-    // and OperationCancelled between entries when sink asks to stop.
-    MountTree(ImageWalk& walk, ReportSink& sink);
+    // Walks the whole of the opened image; throws ImageError on a corrupt
+    // one, as list does, and OperationCancelled between entries when sink
+    // asks to stop.
+    MountTree(WalkedImage& image, ReportSink& sink);
 
     const MountNode& root() const { return nodes_.front(); }
     // "/", "/a/b": names separated by '/'; nullptr when there is no such node.

@@ -66,6 +66,8 @@ public:
     bool enterDirectory(const WalkEntry& e) override;
     void leaveDirectory(const WalkEntry& e) override;
 
+    TreeWritten written;
+
 private:
     TargetDirectory* destination(const WalkEntry& e);
     const std::string& parentPath() const { return !inside_.empty() && inside_.back() ? inside_.back()->path() : target_.path(); }
@@ -136,6 +138,7 @@ bool TreeWriter::enterDirectory(const WalkEntry& e) {
         log("==> Size  :" + std::to_string(e.record.FileSize));
     }
     inside_.emplace_back(std::move(sub));
+    ++written.directories;
     return true;
 }
 
@@ -168,6 +171,8 @@ void TreeWriter::onFile(const WalkEntry& e) {
     if (e.record.FileSize > 0) copyData(e, *out);
     out->commit();
     out.reset();
+    ++written.files;
+    written.bytes += e.record.FileSize;
     log("Extract Back at = " + std::to_string(e.endPosition));
 }
 
@@ -208,10 +213,11 @@ void TreeWriter::copyBlock(const WalkEntry& e, const FileBlock& block, FileBlock
 
 } // namespace
 
-void writeTree(ImageWalk& walk, SectorSource& source, TargetDirectory target, ReportSink& sink,
-               const TreeSelection& selection, const OutputWrapper& wrapOutput) {
+TreeWritten writeTree(ImageWalk& walk, SectorSource& source, TargetDirectory target, ReportSink& sink,
+                      const TreeSelection& selection, const OutputWrapper& wrapOutput) {
     TreeWriter writer(walk, source, std::move(target), sink, selection, wrapOutput);
     walk.run(writer);
+    return writer.written;
 }
 
 } // namespace diskorra

@@ -31,6 +31,14 @@ struct TreeSelection {
     std::set<std::int64_t> onTheWay;
 };
 
+// What a run wrote: the files (each whole, renamed into place) with their
+// bytes, and the directories made or entered for the entries written.
+struct TreeWritten {
+    std::int64_t files = 0;
+    std::int64_t bytes = 0;
+    std::int64_t directories = 0;
+};
+
 // Tests: wraps the stream of every file created, to make its writes fail.
 using OutputWrapper = std::function<std::unique_ptr<Stream>(std::unique_ptr<Stream>)>;
 
@@ -39,8 +47,8 @@ using OutputWrapper = std::function<std::unique_ptr<Stream>(std::unique_ptr<Stre
 // (status, detail, each file's progress in chunks, its bytes, trace lines).
 // Throws ImageError on any failure and OperationCancelled when the sink asks
 // to stop; the file being written then is removed and what it would replace
-// is left as it was.
-void writeTree(ImageWalk& walk, SectorSource& source, TargetDirectory target, ReportSink& sink,
+// is left as it was. Returns what it wrote.
+TreeWritten writeTree(ImageWalk& walk, SectorSource& source, TargetDirectory target, ReportSink& sink,
                const TreeSelection& selection = {}, const OutputWrapper& wrapOutput = {});
 
 } // namespace diskorra

@@ -102,7 +102,7 @@ TEST(DamagedTable, ANameListedTwiceIsCorruptToTheVerbsThatShowTheTree) {
     WalkedImage opened(image, fileStreamOpener());
     try {
         NullReportSink sink;
-        MountTree mounted(opened.walk(), sink);
+        MountTree mounted(opened, sink);
         ADD_FAILURE() << "mounted a tree that hides one of two entries";
     } catch (const ImageError& e) {
         EXPECT_NE(std::string(e.what()).find(problem), std::string::npos) << e.what();

@@ -66,7 +66,8 @@ TEST(HostNames, GetOfADirectoryWritesWhatExtractWrites) {
     RecordingSink extracting;
     ASSERT_NO_THROW(extractISO(dir / "img.iso", dir / "extracted", extracting));
     RecordingSink getting;
-    ImageGet get(dir / "img.iso", {"Dir"}, getting);
+    SourceImage image(dir / "img.iso");
+    ImageGet get(image, {"Dir"}, getting);
     get.copyInto(dir / "got");
     EXPECT_EQ(readTree(dir / "got"), readTree(dir / "extracted"));
     EXPECT_EQ(readTree(dir / "got"), normalised({dirNode("Dir", writtenHere())}));
@@ -88,7 +89,8 @@ TEST(HostNames, GetOfAReservedNameRefusesAndLeavesTheTargetAsItWas) {
         makeDirs(out);
         writeFile(out + "/name", "the user's");
         NullReportSink sink;
-        ImageGet get(dir / "img.iso", {name, "kept.txt"}, sink);
+        SourceImage image(dir / "img.iso");
+        ImageGet get(image, {name, "kept.txt"}, sink);
         if (kHostReserves) {
             try {
                 get.copyInto(out);

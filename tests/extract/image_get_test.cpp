@@ -36,7 +36,8 @@ TEST(ImageGet, StoppingAtAnyQuestionLeavesNoTemporaryOrHalfWrittenFile) {
         SCOPED_TRACE("stopped at question " + std::to_string(stopAt));
         CancellingSink sink(stopAt);
         try {
-            ImageGet get(dir / "img.iso", {"BIG", "sub"}, sink);
+            SourceImage image(dir / "img.iso");
+            ImageGet get(image, {"BIG", "sub"}, sink);
             get.copyInto(dir / "target");
         } catch (const OperationCancelled&) {
             EXPECT_FALSE(holdsTemporaryFile(dir / "target"));
@@ -55,7 +56,8 @@ TEST(ImageGet, HandsOverTheNamedFileBlockByBlockAndStopsWhenAsked) {
     makeImage(getTree()).writeTo(dir / "img.iso");
     {
         NullReportSink sink;
-        ImageGet get(dir / "img.iso", {"Big"}, sink);
+        SourceImage image(dir / "img.iso");
+        ImageGet get(image, {"Big"}, sink);
         ASSERT_TRUE(get.namesAFile());
         std::string got;
         std::size_t blocks = 0;
@@ -69,7 +71,8 @@ TEST(ImageGet, HandsOverTheNamedFileBlockByBlockAndStopsWhenAsked) {
 
     // The first walk asks at each of the six entries, reading asks after each block.
     CancellingSink stopping(6 + 1);
-    ImageGet stopped(dir / "img.iso", {"big"}, stopping);
+    SourceImage image(dir / "img.iso");
+    ImageGet stopped(image, {"big"}, stopping);
     std::size_t handed = 0;
     EXPECT_THROW(stopped.readFile([&](const unsigned char*, std::size_t n) { handed += n; }), OperationCancelled);
     EXPECT_EQ(handed, 2u << 20) << "stops at the next block";

@@ -18,7 +18,7 @@ TEST(MountTree, FindsEveryNodeByItsPath) {
     made.writeTo(temp / "g.iso");
     WalkedImage image(temp / "g.iso", fileStreamOpener());
     NullReportSink sink;
-    MountTree tree(image.walk(), sink);
+    MountTree tree(image, sink);
     const struct {
         const char* path;
         bool exists;
@@ -52,7 +52,7 @@ TEST(MountTree, ReadsAtAnyOffsetAcrossBlocksOfEveryKind) {
         TempDir temp;
         WalkedImage image(kind.write(made, temp.path()), fileStreamOpener());
         NullReportSink sink;
-        MountTree tree(image.walk(), sink);
+        MountTree tree(image, sink);
         const MountNode* large = tree.find("/Media/large.bin");
         ASSERT_NE(large, nullptr);
         // Blocks of an odd size, and few of them, so reads straddle blocks and the cache evicts.
@@ -72,7 +72,7 @@ TEST(MountTree, ACachedBlockIsNotReadAgain) {
     makeImage(mountTree()).writeTo(temp / "g.iso");
     WalkedImage image(temp / "g.iso", fileStreamOpener());
     NullReportSink sink;
-    MountTree tree(image.walk(), sink);
+    MountTree tree(image, sink);
     const MountNode* large = tree.find("/Media/large.bin");
     ASSERT_NE(large, nullptr);
     CachedReader reader(*image.opened().stream, 4096, 2);
@@ -99,7 +99,7 @@ TEST(MountTree, StopsBetweenEntriesWhenTheSinkAsks) {
         WalkedImage image(temp / "g.iso", fileStreamOpener());
         CancellingSink sink(stopAt);
         try {
-            MountTree tree(image.walk(), sink);
+            MountTree tree(image, sink);
             EXPECT_NE(tree.find("/Media/large.bin"), nullptr);
         } catch (const OperationCancelled&) {
             continue;

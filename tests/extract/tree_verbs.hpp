@@ -29,7 +29,8 @@ inline void writeTreeBy(TreeVerb verb, const std::string& image, const std::vect
     }
     std::vector<std::string> names;
     for (const Node& node : root) names.push_back(cp1252ToUtf8(node.name));
-    ImageGet get(image, names, sink);
+    SourceImage opened(image);
+    ImageGet get(opened, names, sink);
     get.copyInto(dir);
 }
 
