@@ -59,17 +59,32 @@ private:
     Stream& image_;
 };
 
-} // namespace
-
-std::vector<std::string> convertImage(const std::string& input, const std::string& output,
-                                      const ImageOptions& options, ReportSink& sink, const StreamOpener& open) {
+void sayReading(const std::string& input, ReportSink& sink) {
     sink.setStatus("Reading Image " + quoted(input) + ".");
     sink.refresh();
-    WalkedImage image(input, open);
-    LayerTable table = layersOfImage(image.walk(), input, options.layout);
+}
+
+WrittenImage convertWalked(WalkedImage& image, const std::string& output, const ImageOptions& options,
+                           ReportSink& sink, const StreamOpener& open) {
+    LayerTable table = layersOfImage(image.newWalk(), image.opened().path, options.layout);
     ImageDataSource data(*image.opened().stream);
     const std::uint64_t fileTime = fixedFileTime().value_or(image.volume().fileTime);
     return writeImage({table, data, fileTime, "converted image"}, output, options, sink, open);
+}
+
+} // namespace
+
+WrittenImage convertImage(WalkedImage& input, const std::string& output, const ImageOptions& options,
+                          ReportSink& sink, const StreamOpener& open) {
+    sayReading(input.opened().path, sink);
+    return convertWalked(input, output, options, sink, open);
+}
+
+WrittenImage convertImage(const std::string& input, const std::string& output, const ImageOptions& options,
+                          ReportSink& sink, const StreamOpener& open) {
+    sayReading(input, sink);
+    WalkedImage image(input, open);
+    return convertWalked(image, output, options, sink, open);
 }
 
 } // namespace diskorra

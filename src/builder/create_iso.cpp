@@ -27,8 +27,8 @@ void refuseOutputAsSource(const LayerTable& table, const std::string& output, co
 
 } // namespace
 
-std::vector<std::string> buildImage(const std::string& contentRoot, const std::string& output,
-                                    const ImageOptions& options, ReportSink& sink, const StreamOpener& open) {
+WrittenImage buildImage(const std::string& contentRoot, const std::string& output, const ImageOptions& options,
+                        ReportSink& sink, const StreamOpener& open) {
     if (options.layout == TableLayout::Keep)
         throw ImageError(ErrorKind::Refused, "Cannot build " + output + ": a folder has no layout to keep (only a converted image has)");
     const std::uint64_t fileTime = buildFileTime();

@@ -15,10 +15,9 @@ namespace diskorra {
 // (see writeImage); throws ImageError on any failure, including a tree the
 // format cannot hold and an output that is one of the tree's files (both
 // checked before the output is created), and the kept layout, which only a
-// converted image has. Returns the files written, in order.
-std::vector<std::string> buildImage(const std::string& contentRoot, const std::string& output,
-                                    const ImageOptions& options, ReportSink& sink,
-                                    const StreamOpener& open = fileStreamOpener());
+// converted image has. Returns what it wrote.
+WrittenImage buildImage(const std::string& contentRoot, const std::string& output, const ImageOptions& options,
+                        ReportSink& sink, const StreamOpener& open = fileStreamOpener());
 
 // The desktop program's build: a plain image of contentRoot at imagePath,
 // its tables laid out as layout says, without a free-space check.

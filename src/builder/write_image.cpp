@@ -46,8 +46,8 @@ void writeHeader(Stream& image, const std::vector<unsigned char>& header, std::i
 
 } // namespace
 
-std::vector<std::string> writeImage(const ImageContent& content, const std::string& output, const ImageOptions& options,
-                                    ReportSink& sink, const StreamOpener& open) {
+WrittenImage writeImage(const ImageContent& content, const std::string& output, const ImageOptions& options,
+                        ReportSink& sink, const StreamOpener& open) {
     const ImagePlan plan = planImage(content.table, content.data, output);
     sink.setTotalBytes(plan.fileBytes);
     sink.setTotalFiles(plan.fileCount);
@@ -118,8 +118,8 @@ std::vector<std::string> writeImage(const ImageContent& content, const std::stri
     } else {
         writer->commit(); // one file: its rename is whole by itself
     }
-    std::vector<std::string> written;
-    for (int part = 1; part <= parts; ++part) written.push_back(outputPartPath(output, numbered, part));
+    WrittenImage written{{}, plan.fileCount, plan.fileBytes};
+    for (int part = 1; part <= parts; ++part) written.parts.push_back(outputPartPath(output, numbered, part));
     return written;
 }
 

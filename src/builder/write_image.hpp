@@ -51,6 +51,14 @@ struct ImageContent {
     bool reasonInText = false;
 };
 
+// What a run wrote: the output's files, in order, and the image's files
+// (those whose data it holds) with their bytes.
+struct WrittenImage {
+    std::vector<std::string> parts;
+    std::int64_t files = 0;
+    std::int64_t bytes = 0;
+};
+
 // Plans the image, tells sink the totals, and writes the image to output in
 // options.format: every part under a temporary name, taking its place only
 // once all are complete, so that a failed or stopped run leaves the old output
@@ -58,9 +66,9 @@ struct ImageContent {
 // ImageWriter::commit, recorded in a SetJournal), and the parts of an older,
 // longer set of that name go with it. A commit of the set that a stopped run
 // left is made whole first (repairSet).
-// Returns the files written, in order. Throws ImageError naming the file, or
+// Returns what it wrote. Throws ImageError naming the file, or
 // OperationCancelled.
-std::vector<std::string> writeImage(const ImageContent& content, const std::string& output, const ImageOptions& options,
+WrittenImage writeImage(const ImageContent& content, const std::string& output, const ImageOptions& options,
                                     ReportSink& sink, const StreamOpener& open);
 
 } // namespace diskorra

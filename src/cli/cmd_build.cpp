@@ -61,16 +61,17 @@ void runBuild(const CliContext& context, const BuildArgs& args) {
     std::optional<CreatedDirectories> folder; // the game's own, for the console's hard disk
     if (console) folder.emplace(fs::parentPath(image));
     ConsoleSink sink(context);
-    std::vector<std::string> written = buildImage(args.dir, image, console ? withManifest(options, image) : options, sink);
+    const WrittenImage built = buildImage(args.dir, image, console ? withManifest(options, image) : options, sink);
     sink.finish();
+    std::vector<std::string> written = built.parts;
     const std::vector<std::string> alongside = console ? std::vector{manifestPath(image)} : std::vector<std::string>{};
     readBack(image, written, options.format, console ? rulesOf(*args.output.target).maxParts : 0, alongside);
     written.insert(written.end(), alongside.begin(), alongside.end());
     if (folder) folder->keep();
     if (!context.quiet)
         context.out << "ISO File successfully created. (" << joinedPaths(written) << ", "
-                    << groupedCount(sink.totalFiles()) << (sink.totalFiles() == 1 ? " file, " : " files, ")
-                    << humanBytes(sink.totalBytes()) << ")" << std::endl;
+                    << groupedCount(built.files) << (built.files == 1 ? " file, " : " files, ")
+                    << humanBytes(built.bytes) << ")" << std::endl;
 }
 
 } // namespace

@@ -8,12 +8,15 @@
 #include "cli/image_inputs.hpp"
 #include "cli/image_output.hpp"
 #include "cli/output_paths.hpp"
+#include "host/file_stream.hpp"
 #include "host/fs.hpp"
 #include "host/utf8_path.hpp"
 #include "image/image_error.hpp"
+#include "image/open_image.hpp"
 #include "image/part_names.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -46,9 +49,37 @@ std::vector<std::string> inputFiles(const std::string& path) {
     return files;
 }
 
+// An image of the run, opened once for its title and its conversion: when
+// first needed, and again at its conversion only when that opening failed
+// (the conversion then says why).
+class Input {
+public:
+    explicit Input(std::string path) : path(std::move(path)) {}
+
+    WalkedImage& image() {
+        if (!image_) image_.emplace(path, fileStreamOpener());
+        return *image_;
+    }
+    // The game's title; "" when there is none or the image cannot be read.
+    std::string title() {
+        try {
+            return titleOfImage(image());
+        } catch (const ImageError&) {
+            return "";
+        }
+    }
+    void close() { image_.reset(); }
+
+    const std::string path;
+
+private:
+    std::optional<WalkedImage> image_;
+};
+
 // One image of the run and where it goes.
 struct Planned {
-    std::string image;
+    Input& input;
+    const std::string& image;
     std::string out;
     std::vector<std::string> names; // every file the output may be written to, or remove
 };
@@ -59,32 +90,32 @@ struct Planned {
 // With --for a console target each game goes into a folder of its own,
 // DIR/NAME/NAME.EXT, under a name FATX holds; -o must name one FATX holds.
 // Without --for, a name FATX cannot hold is warned of.
-std::vector<Planned> planOutputs(const CliContext& context, const std::vector<std::string>& images,
-                                 const ConvertArgs& args, const OutputFormat& format) {
+std::vector<Planned> planOutputs(const CliContext& context, std::deque<Input>& images, const ConvertArgs& args,
+                                 const OutputFormat& format) {
     const bool console = forConsole(args.output);
     std::vector<std::string> outs, stems;
-    for (const std::string& image : images) {
-        outs.push_back(args.out.empty() ? defaultOutput(image, format.kind, args.outDir) : args.out);
-        stems.push_back(fs::stripExtension(fs::baseName(defaultOutput(image, format.kind, args.outDir))));
+    for (const Input& image : images) {
+        outs.push_back(args.out.empty() ? defaultOutput(image.path, format.kind, args.outDir) : args.out);
+        stems.push_back(fs::stripExtension(fs::baseName(defaultOutput(image.path, format.kind, args.outDir))));
     }
     if (console && args.out.empty()) {
         std::vector<std::string> titles;
-        for (const std::string& image : images) titles.push_back(titleOfImage(image));
+        for (Input& image : images) titles.push_back(image.title());
         const std::vector<std::string> names = gameNames(context, args.output.name, titles, stems, format);
         for (std::size_t i = 0; i < outs.size(); ++i) outs[i] = gameOutput(fs::parentPath(outs[i]), names[i], format);
     }
     std::vector<Planned> plan;
     for (std::size_t i = 0; i < images.size(); ++i) {
-        const std::string& image = images[i];
+        Input& image = images[i];
         if (console) requireFatxNames(outs[i], format);
         if (!args.output.target)
-            warnOfFatxName(context, outs[i], format, [&] { return titleOfImage(image); }, stems[i]);
-        plan.push_back(Planned{image, outs[i], possibleOutputFiles(outs[i], format)});
+            warnOfFatxName(context, outs[i], format, [&] { return image.title(); }, stems[i]);
+        plan.push_back(Planned{image, image.path, outs[i], possibleOutputFiles(outs[i], format)});
         if (console) plan.back().names.push_back(manifestPath(outs[i]));
     }
     std::vector<std::pair<std::string, std::string>> inputs; // file, image it belongs to
-    for (const std::string& image : images)
-        for (const std::string& file : inputFiles(image)) inputs.emplace_back(file, image);
+    for (const Input& image : images)
+        for (const std::string& file : inputFiles(image.path)) inputs.emplace_back(file, image.path);
 
     for (std::size_t i = 0; i < plan.size(); ++i) {
         for (const std::string& name : plan[i].names) {
@@ -109,8 +140,16 @@ void convertOne(const CliContext& context, const Planned& planned, const ImageOp
     std::optional<CreatedDirectories> folder; // the game's own, for the console's hard disk
     if (console) folder.emplace(fs::parentPath(planned.out));
     ConsoleSink sink(context);
-    std::vector<std::string> written =
-        convertImage(planned.image, planned.out, console ? withManifest(options, planned.out) : options, sink);
+    std::vector<std::string> written;
+    try {
+        written = convertImage(planned.input.image(), planned.out, console ? withManifest(options, planned.out) : options,
+                               sink)
+                      .parts;
+    } catch (...) {
+        planned.input.close();
+        throw;
+    }
+    planned.input.close(); // its files are not held while the next is converted
     sink.finish();
     const std::vector<std::string> alongside =
         console ? std::vector{manifestPath(planned.out)} : std::vector<std::string>{};
@@ -125,7 +164,8 @@ void runConvert(const CliContext& context, const ConvertArgs& args) {
     if (!args.out.empty() && images.size() > 1)
         throw CliError("-o names one output; give --out-dir for several images");
     const ImageOptions options = outputOptions(args.output, args.out);
-    const std::vector<Planned> plan = planOutputs(context, images, args, options.format);
+    std::deque<Input> inputs(images.begin(), images.end());
+    const std::vector<Planned> plan = planOutputs(context, inputs, args, options.format);
     // Created when missing, and removed again when nothing went into it.
     std::optional<CreatedDirectories> outDir;
     if (!args.outDir.empty()) outDir.emplace(args.outDir);

@@ -15,10 +15,9 @@
 
 namespace diskorra::cli {
 
-std::string titleOfImage(const std::string& image) {
+std::string titleOfImage(WalkedImage& image) {
     try {
-        WalkedImage opened(image, fileStreamOpener());
-        const ImageInfo info = readImageInfo(opened);
+        const ImageInfo info = readImageInfo(image);
         return info.title ? info.title->name : "";
     } catch (const ImageError&) {
         return ""; // the conversion itself reports what is wrong with the image

@@ -4,8 +4,9 @@
 #pragma once
 
 #include "builder/write_image.hpp"
-#include "image/console_targets.hpp"
 #include "cli/cli_context.hpp"
+#include "image/console_targets.hpp"
+#include "image/open_image.hpp"
 
 #include <functional>
 #include <string>
@@ -13,9 +14,10 @@
 
 namespace diskorra::cli {
 
-// The game's title in the image's default.xbe (any kind of image), or in
-// the default.xbe of a folder; "" when there is none.
-std::string titleOfImage(const std::string& image);
+// The game's title in the opened image's default.xbe (any kind of image), or
+// in the default.xbe of a folder; "" when there is none, or when the image
+// cannot be read (its conversion says why).
+std::string titleOfImage(WalkedImage& image);
 std::string titleOfFolder(const std::string& dir);
 
 // DIR/NAME/NAME.EXT: where a game named name goes in dir.

@@ -45,7 +45,8 @@ public:
     void finish();
     // Notice texts, lines joined, in the order given.
     const std::vector<std::string>& notices() const { return notices_; }
-    // What the operation said it would write, for the success line.
+    // The totals the operation told, which the progress line counts against
+    // (the success lines count from the operations' results).
     std::int64_t totalBytes() const { return totalBytes_; }
     std::int64_t totalFiles() const { return totalFiles_; }
 

@@ -153,7 +153,7 @@ TEST(ConvertKept, EveryTableAndFileStaysAtItsSectorWithZerosElsewhereInEveryKind
             SCOPED_TRACE(std::string(source.what) + " to " + kind.name);
             NullReportSink sink;
             const std::vector<std::string> written =
-                convertImage(dir / "in.iso", dir / kind.output, keepOptions(kind.kind, kind.split), sink);
+                convertImage(dir / "in.iso", dir / kind.output, keepOptions(kind.kind, kind.split), sink).parts;
             EXPECT_EQ(written.front(), dir / kind.opened);
             if (kind.split) {
                 EXPECT_GT(written.size(), 1u);

@@ -49,7 +49,7 @@ TEST(ConvertSets, EverySplitOutputOpensAsOneSetThroughAnyOfItsNames) {
     for (const SetCase& c : kSets) {
         SCOPED_TRACE(c.output);
         NullReportSink sink;
-        const std::vector<std::string> written = convertImage(image, dir / c.output, splitOptions(c.kind, c.splitAt), sink);
+        const std::vector<std::string> written = convertImage(image, dir / c.output, splitOptions(c.kind, c.splitAt), sink).parts;
         ASSERT_GE(written.size(), 3u);
         std::vector<std::string> names = written;
         names.push_back(dir / c.output); // NAME.EXT, which only the parts hold
@@ -68,7 +68,7 @@ TEST(ConvertSets, AMissingPartIsNamed) {
     for (const SetCase& c : kSets) {
         SCOPED_TRACE(c.output);
         NullReportSink sink;
-        const std::vector<std::string> written = convertImage(image, dir / c.output, splitOptions(c.kind, c.splitAt), sink);
+        const std::vector<std::string> written = convertImage(image, dir / c.output, splitOptions(c.kind, c.splitAt), sink).parts;
         ASSERT_GE(written.size(), 3u);
         stdfs::remove(written[1]);
         for (const std::string& name : {written[0], written[2]}) {
@@ -112,7 +112,7 @@ TEST(PosixConvertSets, AFailedSecondRenameLeavesTheOldSetWhole) {
         makeDirs(dir / "out");
         NullReportSink sink;
         const std::string output = dir / (std::string("out/") + c.output);
-        const std::vector<std::string> old = convertImage(oldImage, output, splitOptions(c.kind, c.splitAt), sink);
+        const std::vector<std::string> old = convertImage(oldImage, output, splitOptions(c.kind, c.splitAt), sink).parts;
         ASSERT_GE(old.size(), 3u);
         std::vector<std::string> oldBytes;
         for (const std::string& part : old) oldBytes.push_back(readFile(part));

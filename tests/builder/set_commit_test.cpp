@@ -158,7 +158,7 @@ struct Sets {
         stdfs::remove_all(dir / "out");
         makeDirs(dir / "out");
         NullReportSink sink;
-        oldParts = convertImage(oldImage, output, options, sink);
+        oldParts = convertImage(oldImage, output, options, sink).parts;
     }
 };
 
@@ -227,7 +227,7 @@ TEST(SetCommit, StrayPartsPastTheNewSetGoWithTheOldOneOrAreRefused) {
     }
     EXPECT_EQ(readFile(sets.dir / "out/set.9.iso"), "stray");
 
-    const std::vector<std::string> written = convertImage(sets.newImage, sets.output, splitPlain(), sink);
+    const std::vector<std::string> written = convertImage(sets.newImage, sets.output, splitPlain(), sink).parts;
     EXPECT_EQ(sortedNames(sets.dir / "out"), baseNames(written)) << "the old parts and the stray went with the old set";
     EXPECT_TRUE(readBack(sets.output) == readFile(sets.newImage));
 }
@@ -355,7 +355,7 @@ void killAtEveryStep(bool companion) {
     {
         NullReportSink sink;
         TempDir probe;
-        const auto newParts = convertImage(sets.newImage, probe / "set.iso", splitPlain(), sink);
+        const auto newParts = convertImage(sets.newImage, probe / "set.iso", splitPlain(), sink).parts;
         ASSERT_GT(sets.oldParts.size(), newParts.size()) << "the old set must be the longer, to have parts that go";
         ASSERT_GE(newParts.size(), 2u);
     }

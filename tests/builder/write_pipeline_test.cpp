@@ -60,9 +60,9 @@ TEST(WritePipeline, BuildingAnyKindGivesTheBytesOfConvertingThePlainBuild) {
         makeDirs(fs::joinPath(at, "converted"));
         createISO(plain, dir / "tree", sink, fileStreamOpener(), c.layout);
         const std::vector<std::string> built =
-            buildImage(dir / "tree", fs::joinPath(fs::joinPath(at, "built"), c.output), options, sink);
+            buildImage(dir / "tree", fs::joinPath(fs::joinPath(at, "built"), c.output), options, sink).parts;
         const std::vector<std::string> converted =
-            convertImage(plain, fs::joinPath(fs::joinPath(at, "converted"), c.output), options, sink);
+            convertImage(plain, fs::joinPath(fs::joinPath(at, "converted"), c.output), options, sink).parts;
         ASSERT_EQ(built.size(), converted.size());
         EXPECT_EQ(built.size() > 1, c.split);
         for (std::size_t i = 0; i < built.size(); ++i) {
