@@ -5,6 +5,7 @@
 #include "builder/create_iso.hpp"
 #include "build_support.hpp"
 #include "extract/extract_iso.hpp"
+#include "extract/image_reader.hpp"
 #include "host/file_stream.hpp"
 #include "image/image_error.hpp"
 #include "image/sector_source.hpp"
@@ -62,6 +63,25 @@ TEST(ConvertCanonical, ABuiltImageConvertsToTheSameBytes) {
         convertImage(dir / "game.iso", dir / "out.iso", options(ContainerKind::Plain, c.layout), sink);
         EXPECT_TRUE(readFile(dir / "out.iso") == readFile(dir / "game.iso")) << c.what;
     }
+}
+
+// The convert verb reads an image's title and then converts the image it
+// opened for that: the conversion walks it anew, writes what a conversion by
+// path writes and says what it wrote.
+TEST(ConvertCanonical, AnImageAlreadyReadConvertsAsOneOpenedForIt) {
+    TempDir dir;
+    makeDirs(dir / "tree");
+    writeTree(dir / "tree", {fileNode("a.txt", "alpha"), dirNode("d", {fileNode("b", patterned(5000, 3))})});
+    NullReportSink sink;
+    createISO(dir / "game.iso", dir / "tree", sink);
+    convertImage(dir / "game.iso", dir / "by-path.cci", options(ContainerKind::Cci), sink);
+    WalkedImage opened(dir / "game.iso", fileStreamOpener());
+    readImageInfo(opened);
+    const WrittenImage written = convertImage(opened, dir / "opened.cci", options(ContainerKind::Cci), sink);
+    EXPECT_EQ(written.parts, std::vector<std::string>{dir / "opened.cci"});
+    EXPECT_EQ(written.files, 2);
+    EXPECT_EQ(written.bytes, 5005);
+    EXPECT_TRUE(readFile(dir / "opened.cci") == readFile(dir / "by-path.cci"));
 }
 
 TEST(ConvertForeign, OtherLayoutsAndFullDiscImagesGiveTheSameTreeAndKeepAttributesAndTime) {

@@ -32,13 +32,14 @@ TEST(ImageGet, StoppingAtAnyQuestionLeavesNoTemporaryOrHalfWrittenFile) {
     makeDirs(dir / "target");
     writeFile(dir / "target/big", "an earlier file");
     long stopAt = 0;
+    TreeWritten written;
     for (;; ++stopAt) {
         SCOPED_TRACE("stopped at question " + std::to_string(stopAt));
         CancellingSink sink(stopAt);
         try {
             SourceImage image(dir / "img.iso");
             ImageGet get(image, {"BIG", "sub"}, sink);
-            get.copyInto(dir / "target");
+            written = get.copyInto(dir / "target");
         } catch (const OperationCancelled&) {
             EXPECT_FALSE(holdsTemporaryFile(dir / "target"));
             const std::string big = readFile(dir / "target/big");
@@ -49,6 +50,10 @@ TEST(ImageGet, StoppingAtAnyQuestionLeavesNoTemporaryOrHalfWrittenFile) {
     }
     EXPECT_GT(stopAt, 8) << "both walks ask at every entry, the copy at every block";
     EXPECT_EQ(readTree(dir / "target"), normalised({getTree()[1], getTree()[2]}));
+    // What the whole run says it wrote: big and sub/c.txt, in sub and sub/empty.
+    EXPECT_EQ(written.files, 2);
+    EXPECT_EQ(written.bytes, std::int64_t(getTree()[1].data.size() + getTree()[2].children[0].data.size()));
+    EXPECT_EQ(written.directories, 2);
 }
 
 TEST(ImageGet, HandsOverTheNamedFileBlockByBlockAndStopsWhenAsked) {
