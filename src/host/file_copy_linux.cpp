@@ -8,11 +8,23 @@
 #include <unistd.h>
 
 namespace diskorra {
+namespace {
+
+// The kernel's copy moves whole pages when the two offsets lie alike in their
+// pages; otherwise it splices piece by piece, which on ext4 costs 1.4 times a
+// read and a write through a small buffer (see bench/README.md), so such a
+// copy is left to the caller's own read and write.
+bool pagesLineUp(loff_t from, loff_t to) {
+    static const long page = ::sysconf(_SC_PAGESIZE);
+    return page <= 0 || (from - to) % page == 0;
+}
+
+} // namespace
 
 std::size_t copyFileRange(Stream& from, std::int64_t position, Stream& to, std::size_t n) {
     const auto* source = dynamic_cast<const posix::DescriptorStream*>(&from);
     const auto* target = dynamic_cast<const posix::DescriptorStream*>(&to);
-    if (!source || !target || position < 0) return 0;
+    if (!source || !target || position < 0 || !pagesLineUp(position, to.position())) return 0;
     const int in = source->descriptor();
     struct stat st {};
     if (::fstat(in, &st) != 0) return 0;

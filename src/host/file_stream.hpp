@@ -23,7 +23,8 @@ std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode);
 // to's file shorter than to's position: the caller sets its length), on
 // Windows by positioned reads and writes of the two files. Returns how many
 // bytes it copied and moves to's position past them; what it did not copy (0 bytes where the
-// kernel or the streams cannot do it, or the rest after a failure) the caller
+// kernel or the streams cannot do it or, on Linux, where the two positions lie
+// differently in their pages, or the rest after a failure) the caller
 // copies by reading and writing, which also reports any error. Reads and
 // writes of either stream go on as before.
 std::size_t copyFileRange(Stream& from, std::int64_t position, Stream& to, std::size_t n);

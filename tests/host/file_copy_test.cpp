@@ -1,7 +1,8 @@
 // Copying a range between two open files in the kernel: the bytes land at the
 // target's position and move it, the source's stream is undisturbed, and what
-// cannot be copied (past the source's end, streams that are not host files) is
-// left for the caller's own copy.
+// cannot be copied (past the source's end, streams that are not host files,
+// on Linux offsets that do not line up in their pages) is left for the
+// caller's own copy.
 #include "host/file_stream.hpp"
 #include "support/failing_stream.hpp"
 #include "support/temp_dir.hpp"
@@ -28,12 +29,21 @@ TEST(FileCopy, CopiesTheRangeToTheTargetsPosition) {
         std::size_t n;
         std::size_t copied; // bytes the source still has from there
     };
-    const std::string source = sample(300000);
+    // The target is written from byte 4: sources from 4 past a page's start
+    // line up with it.
+    constexpr std::int64_t kPage = 4096;
+    const std::string source = sample(4 + 73 * kPage);
     const Case cases[] = {
-        {"a range inside", 1000, 70000, 70000},
-        {"up to the end", 290000, 10000, 10000},
-        {"past the end stops at it", 299000, 5000, 1000},
-        {"at the end copies nothing", 300000, 10, 0},
+        {"a range inside", 4 + kPage, 70000, 70000},
+        {"up to the end", 4 + 70 * kPage, 3 * kPage, 3 * kPage},
+        {"past the end stops at it", 4 + 72 * kPage, 5000, kPage},
+        {"at the end copies nothing", 4 + 73 * kPage, 10, 0},
+#ifdef _WIN32
+        {"offsets that lie differently in their pages", 1000, 70000, 70000},
+#else
+        // The kernel would splice such a copy piece by piece: the caller's read and write cost less.
+        {"offsets that lie differently in their pages are left to the caller", 1000, 70000, 0},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
