@@ -122,10 +122,17 @@ void runRounds(const Options& o, const std::string& dir, Result& result) {
         const Measured flushed = step(catArgs, cat, true);
         stdfs::remove(cat);
         // One copy of the tree at a time beside the tree and its image: 3 times the size on tmpfs, not 4.
-        const Measured extract = step({cli, "-q", "extract", image, extracted});
-        removeTree(extracted);
-        const Measured cp = step({"cp", "-r", tree, copied});
-        removeTree(copied);
+        // Each in turn first: the second step finds the pages and blocks the first one freed.
+        Measured extract, cp;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn + round) % 2 == 0) {
+                extract = step({cli, "-q", "extract", image, extracted});
+                removeTree(extracted);
+            } else {
+                cp = step({"cp", "-r", tree, copied});
+                removeTree(copied);
+            }
+        }
         std::printf("  round %d%s: build %.2f s, cat %.2f s, cat + fsync %.2f s, extract %.2f s, cp -r %.2f s\n", round,
                     round == 1 ? " (warms the cache)" : "", build.seconds, catted.seconds, flushed.seconds,
                     extract.seconds, cp.seconds);
