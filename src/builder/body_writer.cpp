@@ -6,9 +6,9 @@
 #include "image/format.hpp"
 #include "image/image_error.hpp"
 #include "image/records.hpp"
+#include "image/zero_bytes.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 namespace diskorra {
 namespace {
@@ -17,11 +17,6 @@ namespace {
 constexpr std::int64_t kChunksPerBlock = 16;
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-bool allZero(const unsigned char* data, std::size_t n) {
-    static const std::vector<unsigned char> zeros(std::size_t(kChunksPerBlock * format::kCopyChunk), 0);
-    return std::memcmp(data, zeros.data(), n) == 0;
-}
 
 // The record of e as the plan left it.
 tDIRENTRY entryRecord(const tFILE& e, const LayerTable& table) {

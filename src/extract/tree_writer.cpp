@@ -9,9 +9,9 @@
 #include "image/codec.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
+#include "image/zero_bytes.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,10 +25,6 @@ namespace fmt = format;
 constexpr std::int64_t kChunksPerCall = 64;
 // The block size of common file systems: a block of zeros this long is left a hole.
 constexpr std::size_t kHoleBlock = 4096;
-
-bool allZero(const unsigned char* data, std::size_t n) {
-    return n == 0 || (data[0] == 0 && std::memcmp(data, data + 1, n - 1) == 0);
-}
 
 // Writes n bytes, passing over each all-zero block with a seek, so that where
 // the file system keeps holes the zeros take no space (as cp --sparse=always).

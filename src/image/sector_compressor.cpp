@@ -2,12 +2,12 @@
 #include "image/sector_compressor.hpp"
 
 #include "image/format.hpp"
+#include "image/zero_bytes.hpp"
 
 #include <lz4.h>
 #include <lz4hc.h>
 
 #include <algorithm>
-#include <cstring>
 #include <thread>
 
 namespace diskorra {
@@ -23,11 +23,6 @@ void compressSector(void* state, int level, const unsigned char* sector, std::ve
     block.resize(std::size_t(std::max(n, 0)));
 }
 
-bool allZero(const unsigned char* sector) {
-    static const unsigned char zeros[kSector] = {};
-    return std::memcmp(sector, zeros, kSector) == 0;
-}
-
 } // namespace
 
 SectorCompressor::SectorCompressor(int level, unsigned threads) : level_(level) {
@@ -41,7 +36,7 @@ void SectorCompressor::compressRange(unsigned thread, unsigned threads, const un
                                      std::vector<std::vector<unsigned char>>& blocks) {
     for (std::size_t i = thread; i < count; i += threads) {
         const unsigned char* sector = data + i * kSector;
-        if (allZero(sector))
+        if (allZero(sector, kSector))
             blocks[i] = zeroBlock_;
         else
             compressSector(states_[thread].data(), level_, sector, blocks[i]);

@@ -304,7 +304,9 @@ void killAt(Sets& sets, const Point& point, const std::string& newBytes, const s
     else EXPECT_TRUE(read == oldBytes || read == newBytes) << read.substr(0, 200);
     const std::optional<ImageOptions::Companion>& companion = sets.options.companion;
     // Without a journal the set is whole, and so is what its companion says of it.
-    if (companion && !journaled) EXPECT_EQ(readFile(companion->path), describeSetIn(sets.dir / "out"));
+    if (companion && !journaled) {
+        EXPECT_EQ(readFile(companion->path), describeSetIn(sets.dir / "out"));
+    }
 
     std::string expected;
     if (next == NextRun::Repair) {
