@@ -37,7 +37,7 @@ WrittenImage buildImage(const std::string& contentRoot, const std::string& outpu
     LayerTable table = scanContentRoot(contentRoot, options.layout);
     refuseOutputAsSource(table, output, options.format);
     HostDataSource data(open);
-    return writeImage({table, data, fileTime, "built image", true}, output, options, sink, open);
+    return writeImage({table, data, fileTime, "built image"}, output, options, sink, open);
 }
 
 void createISO(const std::string& imagePath, const std::string& contentRoot, ReportSink& sink,

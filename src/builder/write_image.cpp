@@ -8,7 +8,6 @@
 #include "host/fs.hpp"
 #include "host/set_journal.hpp"
 #include "image/codec.hpp"
-#include "image/figures.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
 
@@ -24,10 +23,7 @@ void checkRoomFor(const std::string& output, std::int64_t imageSize, const std::
     // First: a read-only file system has no free space, and that is not the reason.
     if (fs::onReadOnlyFileSystem(dir))
         throw ImageError(ErrorKind::Refused, "Cannot write " + output + ": " + dir + " is on a read-only file system");
-    const std::optional<std::int64_t> free = fs::freeSpace(dir);
-    if (free && imageSize > *free)
-        throw ImageError(ErrorKind::Refused, "Not enough free space in " + dir + ": the " + noun + " takes " + groupedCount(imageSize) +
-                         " bytes and only " + groupedCount(*free) + " bytes are free");
+    fs::requireFreeSpace(dir, imageSize, "the " + noun + " takes");
 }
 
 // The first bytes of the header area in blocks of one copy chunk (the last
@@ -87,8 +83,6 @@ WrittenImage writeImage(const ImageContent& content, const std::string& output, 
         padTo(*writer, format::kImageSizeMultiple, format::kDataFill);
     } catch (const ImageError&) {
         // The part that failed and why, rather than the writer's own short write.
-        if (const std::string failure = writer->lastError(); content.reasonInText && !failure.empty())
-            throw ImageError(ErrorKind::Host, failure);
         writer->throwFailure();
         throw;
     }

@@ -46,9 +46,6 @@ struct ImageContent {
     std::uint64_t fileTime;
     // How the free-space refusal names the output ("built image").
     std::string noun;
-    // A build names a short write of the output with the host's reason in
-    // the error's text, as extraction does; a conversion keeps it apart.
-    bool reasonInText = false;
 };
 
 // What a run wrote: the output's files, in order, and the image's files

@@ -7,7 +7,6 @@
 #include "host/file_stream.hpp"
 #include "host/fs.hpp"
 #include "host/target_directory.hpp"
-#include "image/figures.hpp"
 #include "image/image_error.hpp"
 #include "image/image_walk.hpp"
 #include "image/open_image.hpp"
@@ -59,12 +58,7 @@ ExtractResult extractISO(SourceImage& image, const std::string& targetDir, Repor
     // Before the space check: a read-only file system has no free space, and that is not the reason.
     if (fs::onReadOnlyFileSystem(targetDir))
         throw ImageError(ErrorKind::Refused, "Cannot extract into " + targetDir + ": it is on a read-only file system");
-    if (options.checkFreeSpace) {
-        std::optional<std::int64_t> free = fs::freeSpace(targetDir);
-        if (free && files.total > *free)
-            throw ImageError(ErrorKind::Refused, "Not enough free space in " + targetDir + ": the image's files take " + groupedCount(files.total) +
-                             " bytes and only " + groupedCount(*free) + " bytes are free");
-    }
+    if (options.checkFreeSpace) fs::requireFreeSpace(targetDir, files.total, "the image's files take");
     sink.setTotalBytes(files.total);
     sink.setTotalFiles(files.files);
 

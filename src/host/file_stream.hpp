@@ -13,7 +13,7 @@ namespace diskorra {
 // readers; any other mode holds the file alone, and no opener, this process
 // included, can open or create it meanwhile (nor can a Read while another
 // program holds the file without sharing). Throws ImageError with
-// "Cannot open file %s" or, for Create, "Cannot create file %s".
+// "Cannot open file %s" or, for Replace and New, "Cannot create file %s".
 std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode);
 
 // Copies up to n bytes from position of from's file to to's position; on

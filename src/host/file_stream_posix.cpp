@@ -161,17 +161,10 @@ std::optional<fs::FileId> openedFileId(const Stream& stream) {
 
 std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
     if (mode == OpenMode::Replace || mode == OpenMode::New) return openReplacing(path, mode == OpenMode::Replace);
-    const std::string failure = (mode == OpenMode::Create ? "Cannot create file " : "Cannot open file ") + path;
+    const std::string failure = "Cannot open file " + path;
     // Non-blocking so that opening a FIFO cannot hang; cleared once the file is known to be regular.
-    int flags = O_CLOEXEC | O_NONBLOCK;
-    switch (mode) {
-    case OpenMode::Create: flags |= O_WRONLY | O_CREAT; break;
-    case OpenMode::Read: flags |= O_RDONLY; break;
-    case OpenMode::Write: flags |= O_WRONLY; break;
-    case OpenMode::Replace:
-    case OpenMode::New: break;
-    }
-    Descriptor file(::open(path.c_str(), flags, 0666));
+    const int flags = O_CLOEXEC | O_NONBLOCK | (mode == OpenMode::Read ? O_RDONLY : O_WRONLY);
+    Descriptor file(::open(path.c_str(), flags));
     if (file.get() < 0) throw ImageError(ErrorKind::Host, failure, std::strerror(errno));
     struct stat st {};
     // Only regular files are streams; a FIFO would hang and a directory is not data.
@@ -182,11 +175,6 @@ std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
     if (::flock(file.get(), (mode == OpenMode::Read ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
         throw ImageError(ErrorKind::Host, failure, errno == EWOULDBLOCK ? "it is in use" : std::strerror(errno));
     ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
-    // Truncate only once the lock is held, so a held file is never emptied; and
-    // only a file that has data, since on ext4 truncating even an empty file
-    // makes its close flush everything written since.
-    if (mode == OpenMode::Create && st.st_size > 0 && ::ftruncate(file.get(), 0) != 0)
-        throw ImageError(ErrorKind::Host, failure, std::strerror(errno));
     return posix::fileStream(path, file.release());
 }
 

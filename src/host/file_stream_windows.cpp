@@ -325,20 +325,12 @@ std::optional<fs::FileId> openedFileId(const Stream& stream) {
 
 std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode) {
     if (mode == OpenMode::Replace || mode == OpenMode::New) return openReplacing(path, mode == OpenMode::Replace);
-    const std::string failure = (mode == OpenMode::Create ? "Cannot create file " : "Cannot open file ") + path;
-    DWORD access = GENERIC_WRITE;
-    DWORD disposition = OPEN_EXISTING;
-    switch (mode) {
-    case OpenMode::Create: disposition = CREATE_ALWAYS; break;
-    case OpenMode::Read: access = GENERIC_READ; break;
-    case OpenMode::Write: break;
-    case OpenMode::Replace:
-    case OpenMode::New: break;
-    }
+    const std::string failure = "Cannot open file " + path;
+    const DWORD access = mode == OpenMode::Read ? GENERIC_READ : GENERIC_WRITE;
     // A reader admits other readers and nothing else; a writer admits no
     // opener at all, this process included.
     const DWORD share = mode == OpenMode::Read ? FILE_SHARE_READ : 0;
-    win::Handle h(::CreateFileW(win::apiPath(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+    win::Handle h(::CreateFileW(win::apiPath(path).c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                 nullptr));
     if (!h.valid()) {
         const DWORD why = ::GetLastError();

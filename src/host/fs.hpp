@@ -68,6 +68,11 @@ bool hostReservesName(const std::string& name);
 
 // Bytes an unprivileged user may still write on the file system holding path; nullopt when unknown.
 std::optional<std::int64_t> freeSpace(const std::string& path);
+// Refuses, before anything is written, bytes more than the free space in dir:
+// throws ImageError "Not enough free space in DIR: <needs> N bytes and only M
+// bytes are free", needs saying what takes them ("the image's files take").
+// Passes when the free space is unknown.
+void requireFreeSpace(const std::string& dir, std::int64_t bytes, const std::string& needs);
 // Whether the file system holding path takes no writes at all (mounted
 // read-only; on Windows a read-only volume); false when unknown. Such a file
 // system reports no free space, which would otherwise be the reason given.

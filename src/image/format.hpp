@@ -34,7 +34,8 @@ inline constexpr std::int64_t kVdTrailingMagic = 0x7EC;
 // file system; the magic then sits kVolumeDescriptorOffset bytes into one of them.
 inline constexpr std::int64_t kGamePartitionOffsets[] = {0x18300000, 0xFD90000, 0x2080000, 0x89D80000};
 
-// Header area of a built image: sectors 0..263, written as 33 zero blocks.
+// Header area of a built image: sectors 0..263, zeros but for the ISO and Xbox
+// volume descriptors, written in 33 blocks of kCopyChunk bytes; the root table follows.
 inline constexpr std::int64_t kHeaderBlocks = 33;
 inline constexpr std::uint32_t kRootTableSector = 264;
 

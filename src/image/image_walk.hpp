@@ -1,6 +1,6 @@
-// The one checked walk of an image's directory tables. Extraction, listing,
-// info and every later reader (converting, hashing, mounting) are visitors of
-// it, so the checks live in one place: every table and every file's data lies
+// The one checked walk of an image's directory tables. Every reader (extract,
+// list, info, get, hash, verify, mount, and convert's read of its source) is a
+// visitor of it, so the checks live in one place: every table and every file's data lies
 // inside the image, the entries of a table do not link in a loop or outside
 // the table, directory tables neither lead back into a table above them nor
 // overlap one another, and nesting stops at format::kMaxDirectoryDepth.

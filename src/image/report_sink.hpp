@@ -1,4 +1,5 @@
-// The seam through which extraction and building report to whoever shows them.
+// The seam through which every operation, reading an image or writing one,
+// reports to whoever shows it and is asked whether to stop.
 #pragma once
 
 #include "image/image_error.hpp"

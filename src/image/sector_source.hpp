@@ -42,7 +42,8 @@ public:
     // The path the image was opened by, for messages.
     virtual const std::string& path() const = 0;
     virtual ContainerInfo container() const = 0;
-    // The stream of a plain single-file image, for in-kernel copies; nullptr otherwise.
+    // The stream of a plain single-file image, which openImage hands readers to
+    // read directly; nullptr otherwise (they read through sourceStream).
     virtual Stream* plainStream() { return nullptr; }
     // Where the image's bytes from position on (at most n of them) lie as they
     // are in one stored file, as far as they go on doing so; a run without a

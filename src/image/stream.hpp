@@ -11,7 +11,6 @@
 namespace diskorra {
 
 enum class OpenMode {
-    Create, // replace or create, write only
     Read,   // existing file, read only
     Write,  // existing file, written in place without truncation
     Replace, // a new file under a temporary name beside path, which replaces

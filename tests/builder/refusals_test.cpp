@@ -196,7 +196,7 @@ TEST(RefusalLimits, FileJustBelowFourGiBReachesTheImageCreation) {
     makeSparse(dir / "root/big", (1ull << 32) - 1);
     NullReportSink sink;
     // The scan accepts it; the copy then fails on the image held by this test.
-    auto blocker = openFileStream(dir / "out.iso", OpenMode::Create);
+    auto blocker = newFileStream(dir / "out.iso");
     try {
         createISO(dir / "out.iso", dir / "root", sink);
         FAIL() << "created an image held by another opener";

@@ -29,7 +29,7 @@ std::vector<std::string> writeParts(const TempDir& dir, ContainerKind kind, cons
     const OutputFormat format{kind, true, 1, 1, kind == ContainerKind::Plain ? 8 * 2048 : kind == ContainerKind::Cci ? 4096 : 2048};
     auto writer = makeImageWriter(format, std::int64_t(image.size()), "out", [&](int part) {
         paths.push_back(dir / ("g." + std::to_string(part) + "." + ext));
-        return openFileStream(paths.back(), OpenMode::Create);
+        return newFileStream(paths.back());
     });
     EXPECT_EQ(writer->write(image.data(), image.size()), image.size());
     writer->finish();

@@ -12,6 +12,7 @@
 namespace diskorra {
 namespace {
 
+using test::newFileStream;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
@@ -52,7 +53,7 @@ TEST(FileCopy, CopiesTheRangeToTheTargetsPosition) {
         auto in = openFileStream(dir / "in", OpenMode::Read);
         in->seek(7);
         {
-            auto out = openFileStream(dir / "out", OpenMode::Create);
+            auto out = newFileStream(dir / "out");
             out->write("head", 4);
             EXPECT_EQ(copyFileRange(*in, c.from, *out, c.n), c.copied);
             EXPECT_EQ(out->position(), std::int64_t(4 + c.copied));
@@ -72,12 +73,13 @@ TEST(FileCopy, StreamsThatAreNotHostFilesCopyNothing) {
     auto budget = std::make_shared<test::FaultBudget>();
     {
         auto wrapped = test::failingOpener(budget)(dir / "in", OpenMode::Read);
-        auto plain = openFileStream(dir / "plain", OpenMode::Create);
+        auto plain = newFileStream(dir / "plain");
         EXPECT_EQ(copyFileRange(*wrapped, 0, *plain, 100), 0u);
         EXPECT_EQ(plain->position(), 0);
     }
     auto in = openFileStream(dir / "in", OpenMode::Read);
-    auto out = test::failingOpener(budget)(dir / "out", OpenMode::Create);
+    writeFile(dir / "out", "");
+    auto out = test::failingOpener(budget)(dir / "out", OpenMode::Write);
     EXPECT_EQ(copyFileRange(*in, 0, *out, 100), 0u);
     EXPECT_EQ(out->position(), 0);
 }

@@ -16,6 +16,7 @@ namespace {
 
 using test::HostFailure;
 using test::hostReason;
+using test::newFileStream;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
@@ -30,16 +31,10 @@ std::string openFailure(const std::string& path, OpenMode mode) {
     return "opened";
 }
 
-TEST(FileStream, CreateReplacesAndReadWriteKeepContents) {
+TEST(FileStream, ReadWriteKeepContents) {
     TempDir dir;
     std::string path = dir / "f";
-    writeFile(path, "old contents");
-    {
-        auto s = openFileStream(path, OpenMode::Create);
-        EXPECT_EQ(s->size(), 0);
-        EXPECT_EQ(s->write("new", 3), 3u);
-    }
-    EXPECT_EQ(readFile(path), "new");
+    writeFile(path, "new");
     {
         auto s = openFileStream(path, OpenMode::Write);
         EXPECT_EQ(s->size(), 3);
@@ -61,13 +56,13 @@ TEST(FileStream, FailureTextsNameThePathAsPassed) {
     std::string inMissingDir = dir / "no/such/file";
     EXPECT_EQ(openFailure(missing, OpenMode::Read), "Cannot open file " + missing);
     EXPECT_EQ(openFailure(missing, OpenMode::Write), "Cannot open file " + missing);
-    EXPECT_EQ(openFailure(inMissingDir, OpenMode::Create), "Cannot create file " + inMissingDir);
+    EXPECT_EQ(openFailure(inMissingDir, OpenMode::Replace), "Cannot create file " + inMissingDir);
     EXPECT_EQ(openFailure(dir.path(), OpenMode::Read), "Cannot open file " + dir.path()) << "a directory is no stream";
     EXPECT_FALSE(std::filesystem::exists(missing)) << "Read and Write never create";
 }
 
 TEST(FileStream, ReadersShareAndAWriterExcludesEveryOtherOpener) {
-    const OpenMode modes[] = {OpenMode::Create, OpenMode::Read, OpenMode::Write, OpenMode::Replace};
+    const OpenMode modes[] = {OpenMode::Read, OpenMode::Write, OpenMode::Replace};
     TempDir dir;
     std::string path = dir / "held";
     for (OpenMode first : modes) {
@@ -75,14 +70,12 @@ TEST(FileStream, ReadersShareAndAWriterExcludesEveryOtherOpener) {
             writeFile(path, "keep");
             {
                 auto held = openFileStream(path, first);
-                const bool creates = second == OpenMode::Create || second == OpenMode::Replace;
+                const bool creates = second == OpenMode::Replace;
                 const bool shared = first == OpenMode::Read && second == OpenMode::Read;
                 std::string expected = shared ? "opened" : (creates ? "Cannot create file " : "Cannot open file ") + path;
                 EXPECT_EQ(openFailure(path, second), expected) << int(first) << " then " << int(second);
             }
-            if (first != OpenMode::Create) {
-                EXPECT_EQ(readFile(path), "keep") << "a failed create must not empty a held file";
-            }
+            EXPECT_EQ(readFile(path), "keep") << "a failed create must not empty a held file";
             EXPECT_EQ(openFailure(path, second), "opened") << "released once the holder is gone";
         }
     }
@@ -202,7 +195,7 @@ TEST(FileStream, PositionsBeyondFourGigabytes) {
     std::string path = dir / "sparse";
     const std::int64_t far = (std::int64_t(5) << 30) + 3;
     {
-        auto s = openFileStream(path, OpenMode::Create);
+        auto s = newFileStream(path);
         ASSERT_TRUE(s->seek(far));
         ASSERT_EQ(s->write("Z", 1), 1u);
         EXPECT_EQ(s->size(), far + 1);

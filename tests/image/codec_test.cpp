@@ -13,6 +13,7 @@
 namespace diskorra {
 namespace {
 
+using test::newFileStream;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
@@ -34,7 +35,7 @@ TEST(Codec, PadsToTheMultipleWithTheFill) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         {
-            auto s = openFileStream(dir / "out", OpenMode::Create);
+            auto s = newFileStream(dir / "out");
             writeBytes(*s, c.before.data(), c.before.size());
             padTo(*s, c.multiple, 0xFF);
             EXPECT_EQ(s->position(), std::int64_t(c.bytes.size()));
@@ -90,7 +91,8 @@ TEST(Codec, ShortWriteThrowsNamingTheFileAndTheReason) {
     TempDir dir;
     auto budget = std::make_shared<test::FaultBudget>();
     budget->writeBytes = 3;
-    auto s = test::failingOpener(budget)(dir / "out", OpenMode::Create);
+    writeFile(dir / "out", "");
+    auto s = test::failingOpener(budget)(dir / "out", OpenMode::Write);
     writeBytes(*s, "ab", 2);
     try {
         writeBytes(*s, "cdef", 4);

@@ -152,7 +152,7 @@ Written writeImage(const TempDir& dir, const std::string& name, const OutputForm
     std::vector<std::string> paths;
     auto writer = makeImageWriter(format, std::int64_t(image.size()), dir / name, [&](int part) {
         paths.push_back(dir / (name + "." + std::to_string(part)));
-        return openFileStream(paths.back(), OpenMode::Create);
+        return newFileStream(paths.back());
     });
     std::size_t at = 0;
     for (std::size_t piece = 1000; at < image.size(); piece = piece * 7 % 9001 + 1) {
@@ -295,7 +295,7 @@ TEST(ImageWriterPeers, SplitCciSlicesAreCutWhereLibCciCutsThem) {
 
 TEST(ImageWriterRefusals, LevelsOutsideOneToTwelveAndImagesOfTheWrongLength) {
     TempDir dir;
-    auto opener = [&](int part) { return openFileStream(dir / ("p" + std::to_string(part)), OpenMode::Create); };
+    auto opener = [&](int part) { return newFileStream(dir / ("p" + std::to_string(part))); };
     for (int level : {0, 13, -1}) {
         OutputFormat format{ContainerKind::Cci, false, level};
         EXPECT_THROW(makeImageWriter(format, 4096, "x.cci", opener), ImageError) << level;

@@ -1,5 +1,6 @@
 #include "support/temp_dir.hpp"
 
+#include "host/file_stream.hpp"
 #include "host/fs.hpp"
 #include "host/utf8_path.hpp"
 
@@ -44,6 +45,11 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(fs::toPath(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     if (!out) throw std::runtime_error("cannot write fixture " + path);
+}
+
+std::unique_ptr<Stream> newFileStream(const std::string& path) {
+    writeFile(path, "");
+    return openFileStream(path, OpenMode::Write);
 }
 
 std::string readFile(const std::string& path) {

@@ -1,6 +1,9 @@
 // A fresh directory under the system's temp folder, removed with everything in it.
 #pragma once
 
+#include "image/stream.hpp"
+
+#include <memory>
 #include <string>
 
 namespace diskorra::test {
@@ -24,6 +27,10 @@ private:
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 void makeDirs(const std::string& path); // like mkdir -p
+// path emptied (made when missing), then opened through the host's file stream
+// to be written in place, held alone as every writer holds its file: the test
+// side's stream that writes a file from its start.
+std::unique_ptr<Stream> newFileStream(const std::string& path);
 
 // path with '/' turned into the host's separator ('\\' on Windows), to compare with paths the layer joined.
 std::string native(std::string path);
