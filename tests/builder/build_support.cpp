@@ -24,15 +24,6 @@ std::string readRange(const std::string& path, std::int64_t offset, std::size_t 
     return bytes;
 }
 
-std::uint32_t le32(const std::string& b, std::size_t at) {
-    return std::uint32_t(std::uint8_t(b.at(at))) | std::uint32_t(std::uint8_t(b.at(at + 1))) << 8 |
-           std::uint32_t(std::uint8_t(b.at(at + 2))) << 16 | std::uint32_t(std::uint8_t(b.at(at + 3))) << 24;
-}
-
-std::uint16_t le16(const std::string& b, std::size_t at) {
-    return std::uint16_t(std::uint8_t(b.at(at)) | std::uint8_t(b.at(at + 1)) << 8);
-}
-
 std::vector<TableEntry> readTable(const std::string& image, std::int64_t start, std::uint32_t size) {
     const std::string table = readRange(image, start, size);
     std::vector<TableEntry> entries;
@@ -55,16 +46,6 @@ std::vector<TableEntry> readTable(const std::string& image, std::int64_t start, 
 RootPlace readRoot(const std::string& image) {
     const std::string vd = readRange(image, 0x10000, 28);
     return {le32(vd, 20), le32(vd, 24)};
-}
-
-std::string patterned(std::size_t n, unsigned seed) {
-    std::string bytes(n, '\0');
-    std::uint32_t x = seed * 2654435761u + 1;
-    for (char& c : bytes) {
-        x = x * 1103515245u + 12345u;
-        c = char(x >> 24);
-    }
-    return bytes;
 }
 
 std::vector<std::string> sortedNames(const std::string& dir) {

@@ -1,6 +1,7 @@
 // Helpers for the builder's tests: a reader of the tables of a built image.
 #pragma once
 
+#include "support/bytes.hpp"
 #include "support/image_maker.hpp"
 #include "support/scoped_env.hpp"
 
@@ -13,8 +14,6 @@ namespace diskorra::test {
 
 // n bytes of a file from offset (fewer at its end).
 std::string readRange(const std::string& path, std::int64_t offset, std::size_t n);
-std::uint32_t le32(const std::string& bytes, std::size_t at);
-std::uint16_t le16(const std::string& bytes, std::size_t at);
 
 struct TableEntry {
     std::int64_t offset = 0; // byte of the record in the image
@@ -32,9 +31,6 @@ struct RootPlace {
     std::uint32_t sector = 0, size = 0;
 };
 RootPlace readRoot(const std::string& image);
-
-// Bytes of a file of n bytes whose content depends on seed, so swapped data shows.
-std::string patterned(std::size_t n, unsigned seed);
 
 // The names in dir, sorted.
 std::vector<std::string> sortedNames(const std::string& dir);

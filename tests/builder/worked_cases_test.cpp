@@ -15,16 +15,12 @@ constexpr std::size_t kRootTable = 264 * 2048;
 
 void put(std::string& image, std::size_t at, const std::string& bytes) { image.replace(at, bytes.size(), bytes); }
 
-void putLE(std::string& image, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) image[at + i] = char(v >> (8 * i));
-}
-
 // Zeros with the three descriptors, as every built image starts.
 std::string expectedImage(std::size_t size, std::uint32_t rootSize) {
     using namespace std::string_literals;
     std::string image(size, '\0');
     put(image, 0x8000, "\x01" "CD001" "\x01"s);
-    putLE(image, 0x8050, std::uint32_t(size / 2048));
+    putLE(image, 0x8050, std::uint32_t(size / 2048), 4);
     for (int i = 0; i < 4; ++i) image[0x8054 + i] = char((size / 2048) >> (8 * (3 - i)));
     put(image, 0x8078, "\x01\x00\x00\x01\x01\x00\x00\x01\x00\x08\x08"s);
     put(image, 0x80BE, std::string(623, ' '));
@@ -32,20 +28,19 @@ std::string expectedImage(std::size_t size, std::uint32_t rootSize) {
     image[0x8371] = 1;
     put(image, 0x8800, "\xFF" "CD001" "\x01"s);
     put(image, 0x10000, "MICROSOFT*XBOX*MEDIA");
-    putLE(image, 0x10014, 264);
-    putLE(image, 0x10018, rootSize);
-    putLE(image, 0x1001C, std::uint32_t(kFileTime));
-    putLE(image, 0x10020, std::uint32_t(kFileTime >> 32));
+    putLE(image, 0x10014, 264, 4);
+    putLE(image, 0x10018, rootSize, 4);
+    putLE(image, 0x1001C, std::uint32_t(kFileTime), 4);
+    putLE(image, 0x10020, std::uint32_t(kFileTime >> 32), 4);
     put(image, 0x107EC, "MICROSOFT*XBOX*MEDIA");
     return image;
 }
 
 std::string entry(std::uint16_t right, std::uint32_t sector, std::uint32_t size, std::uint8_t attr, const std::string& name) {
     std::string e(14, '\0');
-    e[2] = char(right);
-    e[3] = char(right >> 8);
-    putLE(e, 4, sector);
-    putLE(e, 8, size);
+    putLE(e, 2, right, 2);
+    putLE(e, 4, sector, 4);
+    putLE(e, 8, size, 4);
     e[12] = char(attr);
     e[13] = char(name.size());
     e += name;

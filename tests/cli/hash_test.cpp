@@ -4,6 +4,7 @@
 #include "cli_run.hpp"
 #include "host/digest.hpp"
 #include "host/fs.hpp"
+#include "support/bytes.hpp"
 #include "support/image_kinds.hpp"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,10 @@
 namespace diskorra::test {
 namespace {
 
-std::string pattern(std::size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * seed + i / 251);
-    return bytes;
-}
-
 std::vector<Node> hashTree() {
     return {
-        fileNode("default.xbe", pattern(5000, 7)),
-        dirNode("Media", {fileNode("readme.txt", "hello"), dirNode("empty", {}), fileNode("big.bin", pattern(70'000, 13))}),
+        fileNode("default.xbe", patternBytes(5000, 7)),
+        dirNode("Media", {fileNode("readme.txt", "hello"), dirNode("empty", {}), fileNode("big.bin", patternBytes(70'000, 13))}),
         fileNode("zero.dat", ""),
         fileNode("caf\xE9.txt", "accent"), // Windows-1252 in the image, UTF-8 when extracted
     };

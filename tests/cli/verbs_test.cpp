@@ -24,19 +24,13 @@ constexpr std::int64_t kFullDiscPartition = 0x18300000;
 constexpr std::uint64_t kTicksPerSecond = 10'000'000;
 constexpr std::uint64_t kUnixEpochTicks = 116'444'736'000'000'000;
 
-std::string pattern(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
-    return bytes;
-}
-
 // Nested and empty directories, an empty file, a file over one copy chunk.
 std::vector<Node> sampleTree() {
     return {
-        fileNode("a.bin", pattern(5000)),
+        fileNode("a.bin", patternBytes(5000, 1)),
         dirNode("docs", {fileNode("readme.txt", "hello"), dirNode("empty", {})}),
         fileNode("zero.dat", ""),
-        fileNode("big.bin", pattern(3 * 16384 + 11)),
+        fileNode("big.bin", patternBytes(3 * 16384 + 11, 2)),
     };
 }
 

@@ -5,6 +5,7 @@
 #include "builder/create_iso.hpp"
 #include "faults/fault_points.hpp"
 #include "image/image_error.hpp"
+#include "support/bytes.hpp"
 #include "support/failing_stream.hpp"
 #include "support/temp_dir.hpp"
 
@@ -23,22 +24,15 @@
 namespace diskorra::test {
 namespace {
 
-// Data that no chunk of which is all zeros, since the builder turns zero chunks into holes.
-std::string pattern(std::size_t n, int seed) {
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) s[i] = char(1 + (i * 7 + std::size_t(seed)) % 251);
-    return s;
-}
-
 // Files below, at and above the sector and the copy chunk, nested and empty directories.
 void writeContent(const TempDir& dir) {
     makeDirs(dir / "root/sub/deeper");
     makeDirs(dir / "root/empty");
-    writeFile(dir / "root/a.bin", pattern(5000, 1));
-    writeFile(dir / "root/big.bin", pattern(40000, 2));
+    writeFile(dir / "root/a.bin", patternBytes(5000, 1));
+    writeFile(dir / "root/big.bin", patternBytes(40000, 2));
     writeFile(dir / "root/empty.txt", "");
     writeFile(dir / "root/sub/b.txt", "hello");
-    writeFile(dir / "root/sub/deeper/c", pattern(2048, 3));
+    writeFile(dir / "root/sub/deeper/c", patternBytes(2048, 3));
 }
 
 TEST(BuildFaults, EveryFailedReadOrWriteEndsTheBuildWithAnErrorNamingTheFile) {
@@ -194,7 +188,7 @@ TEST(PosixBuildFaults, SourceChangedDuringItsCopyEndsTheBuildAndWritesNothing) {
         writeContent(dir);
         // Larger than any read-ahead, so a cut is seen by a later read.
         const std::string victim = dir / "root/huge.bin";
-        writeFile(victim, pattern(400000, 4));
+        writeFile(victim, patternBytes(400000, 4));
         // Written long ago, so a change now moves its time whatever the clock's grain.
         std::filesystem::last_write_time(victim, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
         StreamOpener opener = [&](const std::string& path, OpenMode mode) {

@@ -26,13 +26,6 @@ namespace {
 
 constexpr std::size_t kMoreThanFits = 6 * 1024 * 1024;
 
-// Data without all-zero chunks, so nothing becomes a hole that takes no space.
-std::string pattern(std::size_t n) {
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) s[i] = char(1 + i % 253);
-    return s;
-}
-
 class SmallTmpfs {
 public:
     // flags: MS_RDONLY for one that takes no writes at all.
@@ -66,7 +59,7 @@ TEST(PosixFullDisk, BuildIntoAFullFileSystemEndsWithAnErrorNamingTheImage) {
     MOUNT_OR_SKIP(small);
     makeDirs(dir / "root/sub");
     writeFile(dir / "root/a.bin", "a");
-    writeFile(dir / "root/sub/big.bin", pattern(kMoreThanFits));
+    writeFile(dir / "root/sub/big.bin", patternBytes(kMoreThanFits, 1));
     const std::string image = dir / "small/out.iso";
 
     auto budget = std::make_shared<FaultBudget>(); // unlimited: it only counts the open streams
@@ -87,7 +80,7 @@ TEST(PosixFullDisk, ExtractionIntoAFullFileSystemEndsWithAnErrorNamingTheFile) {
     SmallTmpfs small(dir / "small");
     MOUNT_OR_SKIP(small);
     const std::string image = dir / "image.iso";
-    makeImage({fileNode("a.bin", "a"), dirNode("sub", {fileNode("big.bin", pattern(kMoreThanFits))})}).writeTo(image);
+    makeImage({fileNode("a.bin", "a"), dirNode("sub", {fileNode("big.bin", patternBytes(kMoreThanFits, 1))})}).writeTo(image);
 
     auto budget = std::make_shared<FaultBudget>();
     TextSink sink;
@@ -113,7 +106,7 @@ TEST(FullDisk, ExtractionThatCannotFitStopsBeforeWritingAnything) {
     SmallTmpfs small(dir / "small");
     MOUNT_OR_SKIP(small);
     const std::string image = dir / "image.iso";
-    makeImage({fileNode("a.bin", "a"), dirNode("sub", {fileNode("big.bin", pattern(kMoreThanFits))})}).writeTo(image);
+    makeImage({fileNode("a.bin", "a"), dirNode("sub", {fileNode("big.bin", patternBytes(kMoreThanFits, 1))})}).writeTo(image);
 
     TextSink sink;
     try {
@@ -149,7 +142,7 @@ TEST(PosixFullDisk, AnExtractionTheTargetCannotTakeIsRefusedForItsCause) {
         SmallTmpfs small(dir / "small", c.flags);
         MOUNT_OR_SKIP(small);
         const std::string image = dir / "image.iso";
-        makeImage({fileNode("a.bin", "a"), dirNode("sub", {fileNode("big.bin", pattern(kMoreThanFits))})}).writeTo(image);
+        makeImage({fileNode("a.bin", "a"), dirNode("sub", {fileNode("big.bin", patternBytes(kMoreThanFits, 1))})}).writeTo(image);
         std::string expected = c.error;
         expected.replace(expected.find('%'), 1, dir / "small");
         TextSink sink;
@@ -187,7 +180,7 @@ TEST(PosixFullDisk, ConversionThatCannotFitStopsBeforeWritingAnythingOrNamesTheP
     SmallTmpfs small(dir / "small");
     MOUNT_OR_SKIP(small);
     makeDirs(dir / "root");
-    writeFile(dir / "root/big.bin", pattern(kMoreThanFits));
+    writeFile(dir / "root/big.bin", patternBytes(kMoreThanFits, 1));
     TextSink quiet;
     createISO(dir / "image.iso", dir / "root", quiet);
     for (ContainerKind kind : {ContainerKind::Plain, ContainerKind::Cci}) {
@@ -204,7 +197,7 @@ TEST(PosixFullDisk, ConversionThatCannotFitStopsBeforeWritingAnythingOrNamesTheP
         }
         EXPECT_TRUE(std::filesystem::is_empty(dir / "small")) << "nothing is written";
 
-        if (kind != ContainerKind::Plain) continue; // this data compresses to fit
+        if (kind != ContainerKind::Plain) continue; // a compressed output may fit
         // Without the check, the full disk is met and named, with the system's reason once.
         options.checkFreeSpace = false;
         try {

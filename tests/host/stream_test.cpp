@@ -3,6 +3,7 @@
 // file only on commit, and 64-bit positions.
 #include "image/image_error.hpp"
 #include "host/file_stream.hpp"
+#include "support/bytes.hpp"
 #include "support/host_reasons.hpp"
 #include "support/temp_dir.hpp"
 
@@ -171,8 +172,7 @@ TEST(FileStream, SeeksAfterLargeReadsReadTheRightBytes) {
         {"back to the start after a large read", {{0, 1}, {-1, big}, {0, 64}}},
     };
     TempDir dir;
-    std::string content(400000, '\0');
-    for (std::size_t i = 0; i < content.size(); ++i) content[i] = char((i * 131 + i / 251) & 0xFF);
+    const std::string content = test::patternBytes(400000, 0);
     writeFile(dir / "f", content);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -36,17 +36,6 @@ std::size_t sectorsOf(const std::string& image) {
 
 } // namespace
 
-void putLE(std::string& bytes, std::size_t at, unsigned long long value, int width) {
-    if (bytes.size() < at + std::size_t(width)) bytes.resize(at + std::size_t(width), '\0');
-    for (int i = 0; i < width; ++i) bytes[at + std::size_t(i)] = char((value >> (8 * i)) & 0xFF);
-}
-
-unsigned long long getLE(const std::string& bytes, std::size_t at, int width) {
-    unsigned long long value = 0;
-    for (int i = width; i-- > 0;) value = (value << 8) | (unsigned char)bytes.at(at + std::size_t(i));
-    return value;
-}
-
 std::vector<std::string> splitBytes(const std::string& image, std::size_t partSize) {
     std::vector<std::string> parts;
     for (std::size_t at = 0; at < image.size(); at += partSize) parts.push_back(image.substr(at, partSize));

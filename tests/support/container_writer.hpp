@@ -3,6 +3,8 @@
 // readers can be checked against the plain image and corrupted in place.
 #pragma once
 
+#include "support/bytes.hpp"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -43,9 +45,5 @@ std::string makeCso(const std::string& image);
 // parts of at most partLimit bytes each (before padding), offsets starting
 // again from 0 in every part.
 std::vector<std::string> makeSplitCso(const std::string& image, std::size_t partLimit);
-
-// Little-endian field access for building and corrupting containers.
-void putLE(std::string& bytes, std::size_t at, unsigned long long value, int width);
-unsigned long long getLE(const std::string& bytes, std::size_t at, int width);
 
 } // namespace diskorra::test

@@ -169,12 +169,6 @@ Node readNode(const stdfs::path& p) {
 
 } // namespace
 
-std::string patternBytes(std::size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) s[i] = char((i * 131 + seed * 17 + i / 251) & 0xFF);
-    return s;
-}
-
 Node fileNode(std::string name, std::string data, std::uint8_t attributes) {
     Node n;
     n.name = std::move(name);
@@ -199,21 +193,11 @@ void MadeImage::putBytes(std::int64_t at, const std::string& data) {
 
 void MadeImage::putU8(std::int64_t at, std::uint8_t value) { putBytes(at, std::string(1, char(value))); }
 
-void MadeImage::putU16(std::int64_t at, std::uint16_t value) {
-    putBytes(at, std::string{char(value & 0xFF), char(value >> 8)});
-}
+void MadeImage::putU16(std::int64_t at, std::uint16_t value) { putLE(bytes, std::size_t(at), value, 2); }
 
-void MadeImage::putU32(std::int64_t at, std::uint32_t value) {
-    putBytes(at, std::string{char(value & 0xFF), char((value >> 8) & 0xFF), char((value >> 16) & 0xFF), char(value >> 24)});
-}
+void MadeImage::putU32(std::int64_t at, std::uint32_t value) { putLE(bytes, std::size_t(at), value, 4); }
 
 namespace {
-
-std::uint32_t getU32(const std::string& bytes, std::int64_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes.at(std::size_t(at + i)));
-    return v;
-}
 
 // Moves count bytes at from to sector, zeroing the old place; returns the new byte.
 std::int64_t moveBytes(MadeImage& image, std::int64_t from, std::int64_t count, std::uint32_t sector) {
@@ -228,7 +212,7 @@ std::int64_t moveBytes(MadeImage& image, std::int64_t from, std::int64_t count, 
 } // namespace
 
 void MadeImage::moveData(const std::string& path, std::uint32_t sector) {
-    const std::int64_t size = getU32(bytes, field(path, fmt::kEntrySize));
+    const std::int64_t size = le32(bytes, field(path, fmt::kEntrySize));
     dataAt[path] = moveBytes(*this, dataAt.at(path), roundUp(size, kSector), sector);
     putU32(field(path, fmt::kEntryStartSector), sector);
 }
@@ -260,9 +244,7 @@ MadeImage makeImage(const std::vector<Node>& root, Layout layout, std::uint64_t 
 std::string entryRecord(std::uint16_t left, std::uint16_t right, std::uint32_t sector, std::uint32_t size,
                         std::uint8_t attributes, const std::string& name) {
     std::string r;
-    auto put = [&r](std::uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) r += char((v >> (8 * i)) & 0xFF);
-    };
+    auto put = [&r](std::uint32_t v, int n) { putLE(r, r.size(), v, n); };
     put(left, 2);
     put(right, 2);
     put(sector, 4);

@@ -3,6 +3,8 @@
 // with the byte places of every entry and table so tests can corrupt them.
 #pragma once
 
+#include "support/bytes.hpp"
+
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -21,9 +23,6 @@ struct Node {
 
 Node fileNode(std::string name, std::string data, std::uint8_t attributes = 0);
 Node dirNode(std::string name, std::vector<Node> children, std::uint8_t attributes = 0);
-
-// n bytes of file data that repeat only after many sectors; seed varies them.
-std::string patternBytes(std::size_t n, unsigned seed);
 
 enum class Layout {
     // Like our builder: entries in the given order, left offsets 0, each right

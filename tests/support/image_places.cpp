@@ -1,5 +1,7 @@
 #include "support/image_places.hpp"
 
+#include "support/bytes.hpp"
+
 #include <stdexcept>
 
 namespace diskorra::test {
@@ -7,22 +9,13 @@ namespace {
 
 constexpr std::int64_t kSector = 2048;
 
-std::uint32_t u32(const std::string& b, std::int64_t at) {
-    if (at + 4 > std::int64_t(b.size())) throw std::runtime_error("image_places: read past the image");
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[std::size_t(at + i)]);
-    return v;
-}
-
-std::uint16_t u16(const std::string& b, std::int64_t at) { return std::uint16_t(u32(b, at) & 0xFFFF); }
-
 class PlaceReader {
 public:
     explicit PlaceReader(const std::string& image) : image_(image) {}
 
     std::map<std::string, Place> run() {
         // The volume descriptor at 0x10000: root sector at +20, its size at +24.
-        readTable("", u32(image_, 0x10000 + 20), u32(image_, 0x10000 + 24));
+        readTable("", le32(image_, 0x10000 + 20), le32(image_, 0x10000 + 24));
         return places_;
     }
 
@@ -39,9 +32,9 @@ private:
     void readEntry(const std::string& dir, std::int64_t table, std::uint32_t size, std::int64_t offset, int depth) {
         if (depth > 4096 || offset + 14 > size) throw std::runtime_error("image_places: bad link in \"" + dir + "\"");
         const std::int64_t at = table + offset;
-        const std::uint16_t left = u16(image_, at), right = u16(image_, at + 2);
+        const std::uint16_t left = le16(image_, at), right = le16(image_, at + 2);
         if (left == 0xFFFF) return; // fill
-        const std::uint32_t start = u32(image_, at + 4), length = u32(image_, at + 8);
+        const std::uint32_t start = le32(image_, at + 4), length = le32(image_, at + 8);
         const auto attributes = static_cast<unsigned char>(image_[std::size_t(at + 12)]);
         const auto nameLength = static_cast<unsigned char>(image_[std::size_t(at + 13)]);
         const std::string name = image_.substr(std::size_t(at + 14), nameLength);
