@@ -12,6 +12,7 @@
 #include "support/cancelling_sink.hpp"
 #include "support/container_writer.hpp"
 #include "support/failing_stream.hpp"
+#include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -217,12 +218,7 @@ TEST(ConvertRefusals, NamesTheBuilderRefusesEndTheRunBeforeAnyOutput) {
         makeImage(c.tree).writeTo(dir / "in.iso");
         writeFile(dir / "out.iso", "old output");
         NullReportSink sink;
-        try {
-            convertImage(dir / "in.iso", dir / "out.iso", options(), sink);
-            ADD_FAILURE() << c.what << ": converted";
-        } catch (const ImageError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << c.what << ": " << e.what();
-        }
+        expectImageError([&] { convertImage(dir / "in.iso", dir / "out.iso", options(), sink); }, c.mentions);
         EXPECT_EQ(readFile(dir / "out.iso"), "old output") << c.what;
         EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"in.iso", "out.iso"})) << c.what;
     }

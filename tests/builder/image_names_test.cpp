@@ -2,6 +2,7 @@
 // order in which a table's entries are linked.
 #include "builder/image_names.hpp"
 #include "image/image_error.hpp"
+#include "support/image_errors.hpp"
 
 #include <gtest/gtest.h>
 
@@ -63,12 +64,7 @@ TEST(ImageNameFor, ConvertsOrRefusesNamingThePath) {
         if (c.image) {
             EXPECT_EQ(imageNameFor(c.host, path), *c.image);
         } else {
-            try {
-                imageNameFor(c.host, path);
-                ADD_FAILURE() << "accepted " << c.host;
-            } catch (const ImageError& e) {
-                EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
-            }
+            expectImageError([&] { imageNameFor(c.host, path); }, path);
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "image/open_image.hpp"
 #include "image/sector_source.hpp"
 #include "support/container_writer.hpp"
+#include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -72,12 +73,7 @@ TEST(ConvertSets, AMissingPartIsNamed) {
         ASSERT_GE(written.size(), 3u);
         stdfs::remove(written[1]);
         for (const std::string& name : {written[0], written[2]}) {
-            try {
-                openImage(name, fileStreamOpener());
-                ADD_FAILURE() << name << " opened";
-            } catch (const ImageError& e) {
-                EXPECT_NE(std::string(e.what()).find(written[1] + " is missing"), std::string::npos) << e.what();
-            }
+            expectImageError([&] { openImage(name, fileStreamOpener()); }, written[1] + " is missing");
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "build_support.hpp"
 #include "host/fs.hpp"
 #include "image/image_error.hpp"
+#include "support/image_errors.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -71,14 +72,11 @@ TEST_P(Refusals, RefusedBeforeTheImageIsCreated) {
     GetParam().make(root);
     const std::string image = dir / "out.iso";
     NullReportSink sink;
-    try {
-        createISO(image, root, sink);
-        FAIL() << "built an image of a tree with " << GetParam().what;
-    } catch (const ImageError& e) {
-        for (const std::string& m : GetParam().mentions) {
-            const std::string path = m.empty() ? root : native(root + "/" + m);
-            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what() << "\nshould name " << path;
-        }
+    const auto e = expectImageError([&] { createISO(image, root, sink); }, "");
+    const std::string text = e ? e->what() : "";
+    for (const std::string& m : GetParam().mentions) {
+        const std::string path = m.empty() ? root : native(root + "/" + m);
+        EXPECT_NE(text.find(path), std::string::npos) << text << "\nshould name " << path;
     }
     EXPECT_FALSE(stdfs::exists(image));
 }
@@ -162,12 +160,10 @@ TEST(PosixRefusals, UnlistableDirectoryIsRefused) {
     writeFile(dir / "root/locked/f", "f");
     stdfs::permissions(dir / "root/locked", stdfs::perms::none);
     NullReportSink sink;
-    try {
-        createISO(dir / "out.iso", dir / "root", sink);
-        ADD_FAILURE() << "built an image without the locked directory's contents";
-    } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot list directory " + (dir / "root/locked"));
-        EXPECT_EQ(e.reason(), std::strerror(EACCES));
+    const std::string listing = "Cannot list directory " + (dir / "root/locked");
+    if (const auto e = expectImageError([&] { createISO(dir / "out.iso", dir / "root", sink); }, listing)) {
+        EXPECT_EQ(std::string(e->what()), listing);
+        EXPECT_EQ(e->reason(), std::strerror(EACCES));
     }
     EXPECT_FALSE(stdfs::exists(dir / "out.iso"));
 }
@@ -197,24 +193,16 @@ TEST(RefusalLimits, FileJustBelowFourGiBReachesTheImageCreation) {
     NullReportSink sink;
     // The scan accepts it; the copy then fails on the image held by this test.
     auto blocker = newFileStream(dir / "out.iso");
-    try {
-        createISO(dir / "out.iso", dir / "root", sink);
-        FAIL() << "created an image held by another opener";
-    } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file " + (dir / "out.iso"));
-    }
+    EXPECT_EQ(imageErrorText([&] { createISO(dir / "out.iso", dir / "root", sink); }),
+              "Cannot create file " + (dir / "out.iso"))
+        << "created an image held by another opener";
 }
 
 TEST(RefusalLimits, MalformedSourceDateEpochIsRefused) {
     TempDir dir;
     ScopedEnv epoch("SOURCE_DATE_EPOCH", "12abc");
     NullReportSink sink;
-    try {
-        createISO(dir / "out.iso", dir.path(), sink);
-        FAIL() << "built with a malformed SOURCE_DATE_EPOCH";
-    } catch (const ImageError& e) {
-        EXPECT_NE(std::string(e.what()).find("SOURCE_DATE_EPOCH"), std::string::npos) << e.what();
-    }
+    expectImageError([&] { createISO(dir / "out.iso", dir.path(), sink); }, "SOURCE_DATE_EPOCH");
     EXPECT_FALSE(stdfs::exists(dir / "out.iso"));
 }
 
@@ -234,12 +222,9 @@ TEST(ImageInsideContentRoot, BuiltWhenAbsentRefusedWhenPresent) {
 
     const std::string first = readFile(image);
     for (const std::string& asGiven : {image, dir.path() + "/./out.iso"}) {
-        try {
-            createISO(asGiven, dir.path(), sink);
-            FAIL() << "built an image containing itself";
-        } catch (const ImageError& e) {
-            EXPECT_EQ(std::string(e.what()), "Cannot open file " + image);
-        }
+        EXPECT_EQ(imageErrorText([&] { createISO(asGiven, dir.path(), sink); }),
+                  "Cannot open file " + image)
+            << "built an image containing itself";
         EXPECT_EQ(readFile(image), first);
     }
 }

@@ -15,6 +15,7 @@
 #include "image/part_names.hpp"
 #include "image/sector_source.hpp"
 #include "support/container_writer.hpp"
+#include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -219,12 +220,7 @@ TEST(SetCommit, StrayPartsPastTheNewSetGoWithTheOldOneOrAreRefused) {
     keep.replace = false;
     stdfs::remove(sets.dir / "out/set.1.iso");
     stdfs::remove(sets.dir / "out/set.2.iso");
-    try {
-        convertImage(sets.newImage, sets.output, keep, sink);
-        ADD_FAILURE() << "written over a stray part without leave";
-    } catch (const ImageError& e) {
-        EXPECT_NE(std::string(e.what()).find(sets.dir / "out/set.3.iso"), std::string::npos) << e.what();
-    }
+    expectImageError([&] { convertImage(sets.newImage, sets.output, keep, sink); }, sets.dir / "out/set.3.iso");
     EXPECT_EQ(readFile(sets.dir / "out/set.9.iso"), "stray");
 
     const std::vector<std::string> written = convertImage(sets.newImage, sets.output, splitPlain(), sink).parts;

@@ -7,6 +7,7 @@
 #include "image/format.hpp"
 #include "image/image_error.hpp"
 #include "support/failing_stream.hpp"
+#include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -182,12 +183,9 @@ TEST(ExtractWrites, ShortWriteEndsWithAnErrorNamingTheFile) {
     NullReportSink sink;
     ExtractOptions failing;
     failing.wrapOutput = failingWrapper(budget);
-    try {
-        extractISO(dir / "img.iso", dir / "out", sink, failingOpener(budget), failing);
-        FAIL() << "a short write was reported as success";
-    } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot write to file " + (dir / "out/big") + ": No space left on device");
-    }
+    EXPECT_EQ(imageErrorText([&] { extractISO(dir / "img.iso", dir / "out", sink, failingOpener(budget), failing); }),
+              "Cannot write to file " + (dir / "out/big") + ": No space left on device")
+        << "a short write was reported as success";
     EXPECT_EQ(budget->openStreams, 0) << "every stream is closed";
     EXPECT_EQ(readFile(dir / "out/first"), "1");
     EXPECT_FALSE(std::filesystem::exists(dir / "out/big")) << "no half-written file is left";
@@ -204,13 +202,9 @@ TEST(ExtractWrites, ShortReadOfFileDataEndsWithAnErrorNamingTheFileAndKeepsTheOl
     auto budget = std::make_shared<FaultBudget>();
     ASSERT_NO_THROW(extractISO(dir / "img.iso", dir / "out", sink, failingOpener(budget)));
     budget->readBytes = budget->bytesRead - 100; // the last reads are the file's data
-    try {
-        extractISO(dir / "img.iso", dir / "out", sink, failingOpener(budget));
-        FAIL() << "a short read was reported as success";
-    } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot read the data of file \"d/big\" from image " + (dir / "img.iso") +
-                                             ": injected read failure");
-    }
+    EXPECT_EQ(imageErrorText([&] { extractISO(dir / "img.iso", dir / "out", sink, failingOpener(budget)); }),
+              "Cannot read the data of file \"d/big\" from image " + (dir / "img.iso") + ": injected read failure")
+        << "a short read was reported as success";
     EXPECT_EQ(budget->openStreams, 0);
     EXPECT_TRUE(readFile(dir / "out/d/big") == std::string(70000, 'b')) << "the earlier file was damaged";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out/d"), {}), 1) << "a temporary file was left";

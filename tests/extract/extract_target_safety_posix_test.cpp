@@ -8,6 +8,7 @@
 #include "host/fs.hpp"
 #include "image/format.hpp"
 #include "image/image_error.hpp"
+#include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -108,12 +109,7 @@ TEST(PosixExtractTargetSafety, NamesEqualButForCaseOnACaseInsensitiveFileSystemE
     } unmount{dir / "target"};
     makeImage({fileNode("README.TXT", "upper"), fileNode("readme.txt", "lower")}).writeTo(dir / "img.iso");
     NullReportSink sink;
-    try {
-        extractISO(dir / "img.iso", dir / "target", sink);
-        ADD_FAILURE() << "an extraction that lost an entry was reported as done";
-    } catch (const ImageError& e) {
-        EXPECT_NE(std::string(e.what()).find("\"README.TXT\" and \"readme.txt\""), std::string::npos) << e.what();
-    }
+    expectImageError([&] { extractISO(dir / "img.iso", dir / "target", sink); }, "\"README.TXT\" and \"readme.txt\"");
     EXPECT_EQ(readFile(dir / "target/README.TXT"), "upper");
 }
 

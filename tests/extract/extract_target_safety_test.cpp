@@ -4,6 +4,7 @@
 #include "extract/extract_iso.hpp"
 #include "image/image_error.hpp"
 #include "support/cancelling_sink.hpp"
+#include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -41,12 +42,7 @@ TEST(ExtractTargetSafety, DuplicateNamesEndTheExtractionNamingThem) {
         makeDirs(dir / "target");
         makeImage(c.root).writeTo(dir / "img.iso");
         NullReportSink sink;
-        try {
-            extractISO(dir / "img.iso", dir / "target", sink);
-            ADD_FAILURE() << "an extraction that lost an entry was reported as done";
-        } catch (const ImageError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
-        }
+        expectImageError([&] { extractISO(dir / "img.iso", dir / "target", sink); }, c.mentions);
         if (!c.survivor.empty()) {
             EXPECT_EQ(readFile(dir / "target/x"), c.survivor);
         }

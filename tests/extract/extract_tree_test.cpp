@@ -5,6 +5,7 @@
 #include "image/format.hpp"
 #include "image/image_error.hpp"
 #include "support/host_reasons.hpp"
+#include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -109,12 +110,7 @@ TEST(ExtractNames, AnEntryWithoutANameIsCorruptAndNothingIsWritten) {
         makeImage({fileNode("before", "1"), odd, fileNode("after", "2")}).writeTo(dir / "img.iso");
         makeDirs(dir / "out");
         NullReportSink sink;
-        try {
-            extractISO(dir / "img.iso", dir / "out", sink);
-            ADD_FAILURE() << "a nameless entry was skipped";
-        } catch (const ImageError& e) {
-            EXPECT_NE(std::string(e.what()).find("has no name"), std::string::npos) << e.what();
-        }
+        expectImageError([&] { extractISO(dir / "img.iso", dir / "out", sink); }, "has no name");
         EXPECT_TRUE(readTree(dir / "out").empty());
     }
 }
@@ -187,12 +183,9 @@ TEST(ExtractTarget, DirectoryBlockedByAFileIsAnError) {
     makeImage({dirNode("d", {})}).writeTo(dir / "img.iso");
     writeFile(dir / "d", "a file in the way");
     NullReportSink sink;
-    try {
-        extractISO(dir / "img.iso", dir.path(), sink);
-        FAIL() << "a directory that could not be made was reported as extracted";
-    } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create directory " + (dir / "d"));
-    }
+    EXPECT_EQ(imageErrorText([&] { extractISO(dir / "img.iso", dir.path(), sink); }),
+              "Cannot create directory " + (dir / "d"))
+        << "a directory that could not be made was reported as extracted";
     EXPECT_EQ(readFile(dir / "d"), "a file in the way");
 }
 
@@ -238,12 +231,9 @@ TEST(ExtractTarget, ImageIsReleasedOnSuccessAndOnFailure) {
     EXPECT_NO_THROW(openFileStream(dir / "img.iso", OpenMode::Write));
     // An image a writer holds cannot be opened.
     auto held = openFileStream(dir / "img.iso", OpenMode::Write);
-    try {
-        extractISO(dir / "img.iso", dir.path(), sink);
-        FAIL() << "a held image was opened";
-    } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + (dir / "img.iso"));
-    }
+    EXPECT_EQ(imageErrorText([&] { extractISO(dir / "img.iso", dir.path(), sink); }),
+              "Cannot open file " + (dir / "img.iso"))
+        << "a held image was opened";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "image/image_error.hpp"
 #include "support/bytes.hpp"
 #include "support/failing_stream.hpp"
+#include "support/image_errors.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -52,12 +53,7 @@ TEST(BuildFaults, EveryFailedReadOrWriteEndsTheBuildWithAnErrorNamingTheFile) {
             auto budget = std::make_shared<FaultBudget>();
             (*budget).*kind.budget = point.budget;
             TextSink sink;
-            try {
-                createISO(image, dir / "root", sink, failingOpener(budget));
-                ADD_FAILURE() << "the build reported no failure";
-            } catch (const ImageError& e) {
-                EXPECT_NE(std::string(e.what()).find(point.path), std::string::npos) << e.what();
-            }
+            expectImageError([&] { createISO(image, dir / "root", sink, failingOpener(budget)); }, point.path);
             EXPECT_EQ(budget->openStreams, 0);
             EXPECT_FALSE(sink.claimsSuccess());
         }
@@ -120,12 +116,9 @@ TEST_P(SourceChanges, EndTheBuildWithAnErrorNamingTheFile) {
         return failing(path, mode);
     };
     TextSink sink;
-    try {
-        createISO(dir / "out.iso", dir / "root", sink, opener);
-        ADD_FAILURE() << "the build reported no failure";
-    } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()), change.expected + victim);
-    }
+    EXPECT_EQ(imageErrorText([&] { createISO(dir / "out.iso", dir / "root", sink, opener); }),
+              change.expected + victim)
+        << "the build reported no failure";
     EXPECT_EQ(budget->openStreams, 0);
     EXPECT_FALSE(sink.claimsSuccess());
 }
@@ -149,12 +142,9 @@ TEST(BuildFaults, SourceHeldByAWriterEndsTheBuild) {
     writeContent(dir);
     auto held = openFileStream(dir / "root/a.bin", OpenMode::Write);
     NullReportSink sink;
-    try {
-        createISO(dir / "out.iso", dir / "root", sink);
-        ADD_FAILURE() << "the build reported no failure";
-    } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + (dir / "root/a.bin"));
-    }
+    EXPECT_EQ(imageErrorText([&] { createISO(dir / "out.iso", dir / "root", sink); }),
+              "Cannot open file " + (dir / "root/a.bin"))
+        << "the build reported no failure";
 }
 
 #ifndef _WIN32

@@ -6,6 +6,7 @@
 #include "image/image_error.hpp"
 #include "support/cancelling_sink.hpp"
 #include "support/failing_stream.hpp"
+#include "support/image_errors.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -105,12 +106,9 @@ TEST(BuildKeepsOldImage, ATargetHeldByAnotherOpenerIsNotReplaced) {
     writeFile(dir / "game.iso", kOldImage);
     auto held = openFileStream(dir / "game.iso", OpenMode::Read);
     NullReportSink sink;
-    try {
-        createISO(dir / "game.iso", dir / "root", sink);
-        ADD_FAILURE() << "replaced a held image";
-    } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file " + (dir / "game.iso"));
-    }
+    EXPECT_EQ(imageErrorText([&] { createISO(dir / "game.iso", dir / "root", sink); }),
+              "Cannot create file " + (dir / "game.iso"))
+        << "replaced a held image";
     held.reset();
     EXPECT_TRUE(readFile(dir / "game.iso") == kOldImage) << "the old image changed";
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"game.iso", "root"}));

@@ -10,6 +10,7 @@
 #include "host/fs.hpp"
 #include "image/image_error.hpp"
 #include "support/failing_stream.hpp"
+#include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -165,13 +166,9 @@ TEST(PosixFullDisk, ConversionOntoAReadOnlyFileSystemIsRefusedAsSuch) {
     MOUNT_OR_SKIP(readOnly);
     makeImage({fileNode("a.bin", "a")}).writeTo(dir / "image.iso");
     TextSink sink;
-    try {
-        convertImage(dir / "image.iso", dir / "ro/out.iso", ImageOptions{}, sink);
-        ADD_FAILURE() << "converted onto a read-only file system";
-    } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot write " + (dir / "ro/out.iso") + ": " + (dir / "ro") +
-                                             " is on a read-only file system");
-    }
+    EXPECT_EQ(imageErrorText([&] { convertImage(dir / "image.iso", dir / "ro/out.iso", ImageOptions{}, sink); }),
+              "Cannot write " + (dir / "ro/out.iso") + ": " + (dir / "ro") + " is on a read-only file system")
+        << "converted onto a read-only file system";
     EXPECT_FALSE(sink.claimsSuccess());
 }
 

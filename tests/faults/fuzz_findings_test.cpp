@@ -2,6 +2,7 @@
 #include "extract/extract_iso.hpp"
 #include "host/fs.hpp"
 #include "image/image_error.hpp"
+#include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -37,12 +38,9 @@ TEST_P(UnmakeableEntries, EndTheExtractionWithAnErrorNamingThem) {
     makeImage(GetParam().root).writeTo(image);
     makeDirs(dir / "out");
     NullReportSink sink;
-    try {
-        extractISO(image, dir / "out", sink);
-        ADD_FAILURE() << "the extraction reported no failure";
-    } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()), GetParam().expected + native((dir / "out/") + GetParam().refused));
-    }
+    EXPECT_EQ(imageErrorText([&] { extractISO(image, dir / "out", sink); }),
+              GetParam().expected + native((dir / "out/") + GetParam().refused))
+        << "the extraction reported no failure";
 }
 
 INSTANTIATE_TEST_SUITE_P(FuzzFindings, UnmakeableEntries, ::testing::ValuesIn(kUnmakeable),

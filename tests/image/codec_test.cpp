@@ -4,6 +4,7 @@
 #include "image/codec.hpp"
 #include "image/image_error.hpp"
 #include "support/failing_stream.hpp"
+#include "support/image_errors.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -62,12 +63,7 @@ TEST(Codec, ShortReadsThrowNamingTheFile) {
         auto s = openFileStream(dir / "in", OpenMode::Read);
         s->seek(1);
         std::string buffer(n, '\0');
-        try {
-            readBytes(*s, buffer.data(), n);
-            ADD_FAILURE() << "a read past the end succeeded";
-        } catch (const ImageError& e) {
-            EXPECT_NE(std::string(e.what()).find("Unexpected end of file " + (dir / "in")), std::string::npos) << e.what();
-        }
+        expectImageError([&] { readBytes(*s, buffer.data(), n); }, "Unexpected end of file " + (dir / "in"));
     }
 }
 
@@ -79,12 +75,9 @@ TEST(Codec, ReadFailingBeforeTheEndIsNotCalledTheEndOfTheFile) {
     auto s = test::failingOpener(budget)(dir / "in", OpenMode::Read);
     char buffer[4];
     readBytes(*s, buffer, 4);
-    try {
-        readBytes(*s, buffer, 4);
-        FAIL() << "a failed read succeeded";
-    } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot read file " + (dir / "in") + " at byte 6: injected read failure");
-    }
+    EXPECT_EQ(imageErrorText([&] { readBytes(*s, buffer, 4); }),
+              "Cannot read file " + (dir / "in") + " at byte 6: injected read failure")
+        << "a failed read succeeded";
 }
 
 TEST(Codec, ShortWriteThrowsNamingTheFileAndTheReason) {
@@ -94,12 +87,9 @@ TEST(Codec, ShortWriteThrowsNamingTheFileAndTheReason) {
     writeFile(dir / "out", "");
     auto s = test::failingOpener(budget)(dir / "out", OpenMode::Write);
     writeBytes(*s, "ab", 2);
-    try {
-        writeBytes(*s, "cdef", 4);
-        FAIL() << "a short write succeeded";
-    } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot write to file " + (dir / "out") + ": No space left on device");
-    }
+    EXPECT_EQ(imageErrorText([&] { writeBytes(*s, "cdef", 4); }),
+              "Cannot write to file " + (dir / "out") + ": No space left on device")
+        << "a short write succeeded";
 }
 
 } // namespace

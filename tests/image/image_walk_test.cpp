@@ -6,6 +6,7 @@
 #include "image/image_error.hpp"
 #include "image/image_walk.hpp"
 #include "image/open_image.hpp"
+#include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -198,22 +199,16 @@ TEST(ImageWalkData, ReadingOutsideTheFileOrPastTheImageIsAnErrorNamingTheFile) {
     m.writeTo(dir / "img.iso");
     forEachFile(dir / "img.iso", [&](ImageWalk& walk, const WalkEntry& e) {
         char buffer[8];
-        try {
-            walk.readFileData(e, 2, buffer, 4);
-            ADD_FAILURE() << "read past the file's end";
-        } catch (const ImageError& error) {
-            EXPECT_NE(std::string(error.what()).find("\"d/f\""), std::string::npos) << error.what();
-        }
+        expectImageError([&] { walk.readFileData(e, 2, buffer, 4); }, "\"d/f\"");
     });
     // The image ends inside the data: the walk's check catches it before any visitor reads.
     m.bytes.resize(std::size_t(m.dataAt.at("d/f") + 2));
     m.writeTo(dir / "cut.iso");
-    try {
-        forEachFile(dir / "cut.iso", [](ImageWalk&, const WalkEntry&) { ADD_FAILURE() << "onFile for data past the end"; });
-        ADD_FAILURE() << "no error";
-    } catch (const ImageError& error) {
-        EXPECT_NE(std::string(error.what()).find("the data of file \"d/f\""), std::string::npos) << error.what();
-    }
+    expectImageError(
+        [&] {
+            forEachFile(dir / "cut.iso", [](ImageWalk&, const WalkEntry&) { ADD_FAILURE() << "onFile for data past the end"; });
+        },
+        "the data of file \"d/f\"");
 }
 
 TEST(OpenImage, FileWithoutTheMagicOpensWithoutAVolume) {
