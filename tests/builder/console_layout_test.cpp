@@ -9,6 +9,7 @@
 #include "image/image_error.hpp"
 #include "image/image_walk.hpp"
 #include "image/open_image.hpp"
+#include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -227,13 +228,10 @@ TEST(ConsoleLayoutRefusal, TableBeyondLinkReachIsRefusedBeforeTheImageExists) {
     for (int i = 0; i < 960; ++i) writeFile(dir / ("root/" + std::to_string(1000 + i) + std::string(251, 'x')), "");
     NullReportSink sink;
     createISO(dir / "chain.iso", dir / "root", sink, fileStreamOpener(), TableLayout::Chain);
-    try {
-        createISO(dir / "console.iso", dir / "root", sink, fileStreamOpener(), TableLayout::Console);
-        FAIL() << "the console form of the table was accepted";
-    } catch (const ImageError& e) {
-        EXPECT_NE(std::string(e.what()).find(dir / "root"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("a link can reach"), std::string::npos) << e.what();
-    }
+    if (const auto e = expectImageError(
+            [&] { createISO(dir / "console.iso", dir / "root", sink, fileStreamOpener(), TableLayout::Console); },
+            "a link can reach"))
+        EXPECT_NE(std::string(e->what()).find(dir / "root"), std::string::npos) << e->what();
     EXPECT_FALSE(std::filesystem::exists(dir / "console.iso"));
 }
 

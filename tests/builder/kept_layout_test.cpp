@@ -11,6 +11,7 @@
 #include "image/image_error.hpp"
 #include "image/sector_source.hpp"
 #include "support/container_writer.hpp"
+#include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/image_places.hpp"
 #include "support/temp_dir.hpp"
@@ -189,12 +190,12 @@ TEST(ConvertKept, SourcesWhoseTablesOrFilesOverlapAreRefusedNamingBothBeforeAnyO
         TempDir dir;
         made.writeTo(dir / "in.iso");
         NullReportSink sink;
-        try {
+        const auto convert = [&] {
             convertImage(dir / "in.iso", dir / "out.iso", keepOptions(ContainerKind::Plain, false), sink);
-            ADD_FAILURE() << "converted";
-        } catch (const ImageError& e) {
-            for (const std::string& word : c.named) EXPECT_NE(std::string(e.what()).find(word), std::string::npos) << e.what();
-        }
+        };
+        if (const auto e = expectImageError(convert, ""))
+            for (const std::string& word : c.named)
+                EXPECT_NE(std::string(e->what()).find(word), std::string::npos) << e->what();
         EXPECT_FALSE(stdfs::exists(dir / "out.iso"));
     }
 }

@@ -119,14 +119,10 @@ TEST(PosixConvertSets, AFailedSecondRenameLeavesTheOldSetWhole) {
             if (mode == OpenMode::Replace && path == old[1]) return std::unique_ptr<Stream>(new RefusedRename(std::move(stream)));
             return stream;
         };
-        try {
-            convertImage(newImage, output, splitOptions(c.kind, c.splitAt), sink, secondRenameFails);
-            ADD_FAILURE() << "converted";
-        } catch (const ImageError& e) {
-            const std::string text = e.what();
-            EXPECT_NE(text.find("Cannot create file " + old[1] + ": refused for the test"), std::string::npos) << text;
-            EXPECT_NE(text.find(old[0] + " put back as before"), std::string::npos) << text;
-        }
+        if (const auto e = expectImageError(
+                [&] { convertImage(newImage, output, splitOptions(c.kind, c.splitAt), sink, secondRenameFails); },
+                "Cannot create file " + old[1] + ": refused for the test"))
+            EXPECT_NE(std::string(e->what()).find(old[0] + " put back as before"), std::string::npos) << e->what();
         EXPECT_EQ(sortedNames(dir / "out"), before) << "no new part, temporary or kept file left";
         for (std::size_t i = 0; i < old.size(); ++i) EXPECT_TRUE(readFile(old[i]) == oldBytes[i]) << old[i];
         EXPECT_TRUE(readAll(*openSectorSource(output, fileStreamOpener())) == readFile(oldImage));
@@ -149,13 +145,9 @@ TEST(ConvertBounds, ACsoIndexIsNeverSizedPastItsBoundFromAPlan) {
     OutputFormat cso;
     cso.kind = ContainerKind::Cso;
     for (std::int64_t planned : {std::int64_t(8) << 40, std::int64_t(17) << 30}) {
-        try {
-            makeImageWriter(cso, planned, "big.cso", open);
-            ADD_FAILURE() << planned << ": a writer was made";
-        } catch (const ImageError& e) {
-            EXPECT_NE(std::string(e.what()).find("Cannot write big.cso: its index would have"), std::string::npos)
-                << e.what();
-        }
+        SCOPED_TRACE(planned);
+        expectImageError([&] { makeImageWriter(cso, planned, "big.cso", open); },
+                         "Cannot write big.cso: its index would have");
     }
     EXPECT_EQ(opened, 0) << "refused before any part is opened";
 }

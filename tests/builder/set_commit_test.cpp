@@ -245,12 +245,10 @@ TEST(SetCommit, WithoutLeaveAFileThatAppearsMeanwhileIsNotReplaced) {
             return stream;
         };
         NullReportSink sink;
-        try {
-            convertImage(image, output, options, sink, open);
-            ADD_FAILURE() << "replaced a file that appeared meanwhile";
-        } catch (const ImageError& e) {
-            EXPECT_EQ(std::string(e.what()).find("Cannot create file " + first), 0u) << e.what();
-            const std::string text = std::string(e.what()) + ": " + e.reason();
+        const std::string failure = "Cannot create file " + first;
+        if (const auto e = expectImageError([&] { convertImage(image, output, options, sink, open); }, failure)) {
+            EXPECT_EQ(std::string(e->what()).find(failure), 0u) << e->what();
+            const std::string text = std::string(e->what()) + ": " + e->reason();
             EXPECT_NE(text.find("appeared while the image was written"), std::string::npos) << text;
         }
         EXPECT_EQ(readFile(first), "theirs");

@@ -8,6 +8,7 @@
 #include "image/format.hpp"
 #include "image/image_error.hpp"
 #include "image/open_image.hpp"
+#include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -100,13 +101,8 @@ TEST(DamagedTable, ANameListedTwiceIsCorruptToTheVerbsThatShowTheTree) {
     TempDir dir;
     const std::string image = damagedImage(dir, duplicateName);
     WalkedImage opened(image, fileStreamOpener());
-    try {
-        NullReportSink sink;
-        MountTree mounted(opened, sink);
-        ADD_FAILURE() << "mounted a tree that hides one of two entries";
-    } catch (const ImageError& e) {
-        EXPECT_NE(std::string(e.what()).find(problem), std::string::npos) << e.what();
-    }
+    NullReportSink sink;
+    expectImageError([&] { MountTree mounted(opened, sink); }, problem);
 }
 
 TEST(DamagedTable, VerifyWarnsAboutNamesExtractionSkipsAndCountsThem) {

@@ -7,6 +7,7 @@
 #include "host/file_stream.hpp"
 #include "image/image_error.hpp"
 #include "support/container_writer.hpp"
+#include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -155,12 +156,8 @@ TEST(ImageKinds, CorruptRecordInALaterBlockEndsTheExtractionLeavingNoFile) {
         const std::string out = dir / (cso ? "out-cso" : "out-cci");
         makeDirs(out);
         NullReportSink sink;
-        try {
-            extractISO(path, out, sink);
-            FAIL() << "a damaged container was extracted";
-        } catch (const ImageError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Corrupt image " + path + ": ", 0), 0u) << e.what();
-        }
+        if (const auto e = expectImageError([&] { extractISO(path, out, sink); }, "Corrupt image " + path + ": "))
+            EXPECT_EQ(std::string(e->what()).rfind("Corrupt image " + path + ": ", 0), 0u) << e->what();
         EXPECT_TRUE(readTree(out).empty()) << "a half-written file was left";
     }
 }
@@ -174,12 +171,9 @@ TEST(ImageKinds, CorruptContainerEndsTheExtractionNamingTheImage) {
     writeFile(dir / "bad.cci", damaged);
     makeDirs(dir / "out");
     NullReportSink sink;
-    try {
-        extractISO(dir / "bad.cci", dir / "out", sink);
-        FAIL() << "a damaged container was extracted";
-    } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Corrupt image " + (dir / "bad.cci") + ": ", 0), 0u) << e.what();
-    }
+    const std::string corrupt = "Corrupt image " + (dir / "bad.cci") + ": ";
+    if (const auto e = expectImageError([&] { extractISO(dir / "bad.cci", dir / "out", sink); }, corrupt))
+        EXPECT_EQ(std::string(e->what()).rfind(corrupt, 0), 0u) << e->what();
 }
 
 } // namespace

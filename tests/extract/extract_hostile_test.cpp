@@ -105,13 +105,8 @@ TEST_P(HostileImage, ExtractionEndsWithAnErrorNamingProblemAndImage) {
     GetParam().make().writeTo(image);
     makeDirs(dir / "out");
     NullReportSink sink;
-    try {
-        extractISO(image, dir / "out", sink);
-        FAIL() << "extraction succeeded";
-    } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Corrupt image " + image + ": ", 0), 0u) << e.what();
-        EXPECT_NE(std::string(e.what()).find(GetParam().problem), std::string::npos) << e.what();
-    }
+    if (const auto e = expectImageError([&] { extractISO(image, dir / "out", sink); }, GetParam().problem))
+        EXPECT_EQ(std::string(e->what()).rfind("Corrupt image " + image + ": ", 0), 0u) << e->what();
     EXPECT_NO_THROW(openFileStream(image, OpenMode::Write)) << "the image is released";
 }
 
@@ -120,14 +115,14 @@ TEST_P(HostileImage, ListingAndInfoFindTheSameFault) {
     std::string image = dir / "bad.iso";
     GetParam().make().writeTo(image);
     for (int call = 0; call < 2; ++call) {
-        try {
-            WalkedImage opened(image, fileStreamOpener());
-            if (call == 0) listImage(opened, [](const ListedEntry&) {});
-            else readImageInfo(opened);
-            ADD_FAILURE() << "no error from call " << call;
-        } catch (const ImageError& e) {
-            EXPECT_NE(std::string(e.what()).find(GetParam().problem), std::string::npos) << e.what();
-        }
+        SCOPED_TRACE("call " + std::to_string(call));
+        expectImageError(
+            [&] {
+                WalkedImage opened(image, fileStreamOpener());
+                if (call == 0) listImage(opened, [](const ListedEntry&) {});
+                else readImageInfo(opened);
+            },
+            GetParam().problem);
     }
 }
 

@@ -84,12 +84,10 @@ TEST(PosixExtractTargetSafety, ASymbolicLinkWhereTheImageHasADirectoryEndsTheExt
     makeImage({dirNode("sub", {fileNode("planted", "x")})}).writeTo(dir / "img.iso");
 
     NullReportSink sink;
-    try {
-        extractISO(dir / "img.iso", dir / "target", sink);
-        ADD_FAILURE() << "extracted through a link";
-    } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create directory " + (dir / "target/sub"));
-        EXPECT_NE(e.reason().find("symbolic link"), std::string::npos) << e.reason();
+    const std::string failure = "Cannot create directory " + (dir / "target/sub");
+    if (const auto e = expectImageError([&] { extractISO(dir / "img.iso", dir / "target", sink); }, failure)) {
+        EXPECT_EQ(std::string(e->what()), failure);
+        EXPECT_NE(e->reason().find("symbolic link"), std::string::npos) << e->reason();
     }
     EXPECT_TRUE(stdfs::is_empty(dir / "outside"));
     EXPECT_TRUE(stdfs::is_symlink(dir / "target/sub"));
@@ -138,13 +136,11 @@ TEST(PosixExtractTargetSafety, WhereTheTargetFoldsCaseNamesAreComparedWithoutCas
         NullReportSink sink;
         ExtractOptions folding;
         folding.foldsCase = true;
-        try {
-            extractISO(dir / "img.iso", dir / "folding", sink, fileStreamOpener(), folding);
-            ADD_FAILURE() << "an extraction that would lose an entry was reported as done";
-        } catch (const ImageError& e) {
-            for (const char* name : c.both) EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find("they are the same file here"), std::string::npos) << e.what();
-        }
+        if (const auto e = expectImageError(
+                [&] { extractISO(dir / "img.iso", dir / "folding", sink, fileStreamOpener(), folding); },
+                "they are the same file here"))
+            for (const char* name : c.both)
+                EXPECT_NE(std::string(e->what()).find(name), std::string::npos) << e->what();
         // Probed here (a case-sensitive file system), both names are kept.
         makeDirs(dir / "probed");
         EXPECT_NO_THROW(extractISO(dir / "img.iso", dir / "probed", sink));

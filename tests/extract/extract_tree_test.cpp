@@ -221,12 +221,10 @@ TEST(ExtractTarget, ImageIsReleasedOnSuccessAndOnFailure) {
     NullReportSink sink;
     ASSERT_NO_THROW(extractISO(dir / "img.iso", dir.path(), sink));
     EXPECT_NO_THROW(openFileStream(dir / "img.iso", OpenMode::Write));
-    try {
-        extractISO(dir / "img.iso", dir / "missing", sink);
-        FAIL() << "extraction into a missing directory succeeded";
-    } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open directory " + (dir / "missing"));
-        EXPECT_EQ(e.reason(), hostReason(HostFailure::NoSuchFile));
+    const std::string failure = "Cannot open directory " + (dir / "missing");
+    if (const auto e = expectImageError([&] { extractISO(dir / "img.iso", dir / "missing", sink); }, failure)) {
+        EXPECT_EQ(std::string(e->what()), failure);
+        EXPECT_EQ(e->reason(), hostReason(HostFailure::NoSuchFile));
     }
     EXPECT_NO_THROW(openFileStream(dir / "img.iso", OpenMode::Write));
     // An image a writer holds cannot be opened.

@@ -3,6 +3,7 @@
 #include "extract/image_reader.hpp"
 #include "host/file_stream.hpp"
 #include "image/image_error.hpp"
+#include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -61,16 +62,14 @@ TEST(ImageReader, FileThatIsNoImageIsAnErrorNamingIt) {
     TempDir dir;
     writeFile(dir / "plain.txt", std::string(0x20000, 'x'));
     for (int call = 0; call < 2; ++call) {
-        try {
+        SCOPED_TRACE("call " + std::to_string(call));
+        const auto read = [&] {
             WalkedImage image = opened(dir / "plain.txt");
             if (call == 0) readImageInfo(image);
             else listImage(image, nullptr);
-            ADD_FAILURE() << "call " << call << " accepted a file without the magic";
-        } catch (const ImageError& e) {
-            EXPECT_NE(std::string(e.what()).find(dir / "plain.txt"), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find("Not an Xbox image"), std::string::npos) << e.what();
-            EXPECT_EQ(e.kind(), ErrorKind::NotAnImage) << e.what();
-        }
+        };
+        if (const auto e = expectImageError(read, ErrorKind::NotAnImage, dir / "plain.txt"))
+            EXPECT_NE(std::string(e->what()).find("Not an Xbox image"), std::string::npos) << e->what();
     }
     EXPECT_THROW(opened(dir / "missing.iso"), ImageError);
 }

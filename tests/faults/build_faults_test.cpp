@@ -200,12 +200,9 @@ TEST(PosixBuildFaults, SourceChangedDuringItsCopyEndsTheBuildAndWritesNothing) {
             return std::unique_ptr<Stream>(std::make_unique<Changing>(std::move(stream), change));
         };
         TextSink sink;
-        try {
-            createISO(dir / "out.iso", dir / "root", sink, opener);
-            ADD_FAILURE() << "the build reported no failure";
-        } catch (const ImageError& e) {
-            EXPECT_EQ(std::string(e.what()).find("Cannot read file " + victim), 0u) << e.what() << ": " << e.reason();
-        }
+        const std::string failure = "Cannot read file " + victim;
+        if (const auto e = expectImageError([&] { createISO(dir / "out.iso", dir / "root", sink, opener); }, failure))
+            EXPECT_EQ(std::string(e->what()).find(failure), 0u) << e->what() << ": " << e->reason();
         EXPECT_FALSE(sink.claimsSuccess());
         EXPECT_FALSE(std::filesystem::exists(dir / "out.iso"));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "only root/ is left";

@@ -8,6 +8,7 @@
 #include "host/fs.hpp"
 #include "image/image_error.hpp"
 #include "support/failing_stream.hpp"
+#include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -69,14 +70,9 @@ TEST_P(ExtractFaults, EveryFailedReadOrWriteEndsTheExtractionWithAnErrorNamingTh
             TextSink sink;
             std::string path = point.path;
             if (path.rfind(dir / "clean", 0) == 0) path = target + path.substr((dir / "clean").size());
-            try {
-                ExtractOptions failing;
-                failing.wrapOutput = failingWrapper(budget);
-                extractISO(image, target, sink, failingOpener(budget), failing);
-                ADD_FAILURE() << "the extraction reported no failure";
-            } catch (const ImageError& e) {
-                EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
-            }
+            ExtractOptions failing;
+            failing.wrapOutput = failingWrapper(budget);
+            expectImageError([&] { extractISO(image, target, sink, failingOpener(budget), failing); }, path);
             if (path != image) {
                 EXPECT_FALSE(fs::fileExists(path)) << "a half-written file was left";
             }

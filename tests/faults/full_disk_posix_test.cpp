@@ -65,13 +65,8 @@ TEST(PosixFullDisk, BuildIntoAFullFileSystemEndsWithAnErrorNamingTheImage) {
 
     auto budget = std::make_shared<FaultBudget>(); // unlimited: it only counts the open streams
     TextSink sink;
-    try {
-        createISO(image, dir / "root", sink, failingOpener(budget));
-        ADD_FAILURE() << "the build reported no failure";
-    } catch (const ImageError& e) {
-        EXPECT_NE(std::string(e.what()).find(image), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
-    }
+    if (const auto e = expectImageError([&] { createISO(image, dir / "root", sink, failingOpener(budget)); }, image))
+        EXPECT_NE(std::string(e->what()).find("No space left on device"), std::string::npos) << e->what();
     EXPECT_EQ(budget->openStreams, 0);
     EXPECT_FALSE(sink.claimsSuccess());
 }
@@ -88,13 +83,9 @@ TEST(PosixFullDisk, ExtractionIntoAFullFileSystemEndsWithAnErrorNamingTheFile) {
     const std::string big = dir / "small/sub/big.bin";
     ExtractOptions noSpaceCheck;
     noSpaceCheck.checkFreeSpace = false;
-    try {
-        extractISO(image, dir / "small", sink, failingOpener(budget), noSpaceCheck);
-        ADD_FAILURE() << "the extraction reported no failure";
-    } catch (const ImageError& e) {
-        EXPECT_NE(std::string(e.what()).find(big), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
-    }
+    if (const auto e = expectImageError(
+            [&] { extractISO(image, dir / "small", sink, failingOpener(budget), noSpaceCheck); }, big))
+        EXPECT_NE(std::string(e->what()).find("No space left on device"), std::string::npos) << e->what();
     EXPECT_EQ(budget->openStreams, 0);
     EXPECT_FALSE(sink.claimsSuccess());
     // What fitted before stays; the file that did not fit is not left half-written.
@@ -110,13 +101,11 @@ TEST(FullDisk, ExtractionThatCannotFitStopsBeforeWritingAnything) {
     makeImage({fileNode("a.bin", "a"), dirNode("sub", {fileNode("big.bin", patternBytes(kMoreThanFits, 1))})}).writeTo(image);
 
     TextSink sink;
-    try {
-        extractISO(image, dir / "small", sink);
-        ADD_FAILURE() << "an extraction that cannot fit was started";
-    } catch (const ImageError& e) {
-        std::string digits = e.what();
+    if (const auto e = expectImageError([&] { extractISO(image, dir / "small", sink); }, "Not enough free space")) {
+        std::string digits = e->what();
         std::erase(digits, ',');
-        EXPECT_EQ(std::string(e.what()).rfind("Not enough free space in " + (dir / "small") + ":", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e->what()).rfind("Not enough free space in " + (dir / "small") + ":", 0), 0u)
+            << e->what();
         EXPECT_NE(digits.find(std::to_string(kMoreThanFits + 1) + " bytes"), std::string::npos) << "the files' total";
         EXPECT_NE(digits.find(std::to_string(*fs::freeSpace(dir / "small")) + " bytes"), std::string::npos)
             << "the free space";
@@ -149,12 +138,9 @@ TEST(PosixFullDisk, AnExtractionTheTargetCannotTakeIsRefusedForItsCause) {
         TextSink sink;
         ExtractOptions options;
         options.checkFreeSpace = c.checkFreeSpace;
-        try {
-            extractISO(image, dir / "small", sink, fileStreamOpener(), options);
-            ADD_FAILURE() << "extracted into " << expected;
-        } catch (const ImageError& e) {
-            EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected);
-        }
+        const auto extract = [&] { extractISO(image, dir / "small", sink, fileStreamOpener(), options); };
+        if (const auto e = expectImageError(extract, expected))
+            EXPECT_EQ(std::string(e->what()).substr(0, expected.size()), expected);
         EXPECT_FALSE(sink.claimsSuccess());
         EXPECT_TRUE(std::filesystem::is_empty(dir / "small")) << "nothing is written";
     }
@@ -185,24 +171,17 @@ TEST(PosixFullDisk, ConversionThatCannotFitStopsBeforeWritingAnythingOrNamesTheP
         options.format.kind = kind;
         const std::string out = dir / "small/out.img";
         TextSink sink;
-        try {
-            convertImage(dir / "image.iso", out, options, sink);
-            ADD_FAILURE() << "a conversion that cannot fit was started";
-        } catch (const ImageError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Not enough free space in " + (dir / "small") + ": the converted image takes ", 0), 0u)
-                << e.what();
-        }
+        const std::string refusal = "Not enough free space in " + (dir / "small") + ": the converted image takes ";
+        if (const auto e = expectImageError([&] { convertImage(dir / "image.iso", out, options, sink); }, refusal))
+            EXPECT_EQ(std::string(e->what()).rfind(refusal, 0), 0u) << e->what();
         EXPECT_TRUE(std::filesystem::is_empty(dir / "small")) << "nothing is written";
 
         if (kind != ContainerKind::Plain) continue; // a compressed output may fit
         // Without the check, the full disk is met and named, with the system's reason once.
         options.checkFreeSpace = false;
-        try {
-            convertImage(dir / "image.iso", out, options, sink);
-            ADD_FAILURE() << "converted into a full file system";
-        } catch (const ImageError& e) {
-            EXPECT_EQ(std::string(e.what()), "Cannot write to file " + out) << e.what();
-            EXPECT_EQ(e.reason(), "No space left on device");
+        if (const auto e = expectImageError([&] { convertImage(dir / "image.iso", out, options, sink); }, out)) {
+            EXPECT_EQ(std::string(e->what()), "Cannot write to file " + out) << e->what();
+            EXPECT_EQ(e->reason(), "No space left on device");
         }
         EXPECT_FALSE(sink.claimsSuccess());
         EXPECT_TRUE(std::filesystem::is_empty(dir / "small")) << "no part is left";

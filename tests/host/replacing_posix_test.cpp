@@ -2,6 +2,7 @@
 // dropped, or put back), and only regular files (or links to them) replaced.
 #include "host/file_stream.hpp"
 #include "image/image_error.hpp"
+#include "support/image_errors.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -64,12 +65,11 @@ TEST(PosixReplacing, OnlyARegularFileIsReplaced) {
     writeFile(dir / "file", "old");
     stdfs::create_symlink(dir / "file", dir / "link-to-file");
     for (const char* name : {"fifo", "link-to-fifo"}) {
-        try {
-            openFileStream(dir / name, OpenMode::Replace);
-            ADD_FAILURE() << name << " opened";
-        } catch (const ImageError& e) {
-            EXPECT_EQ(std::string(e.what()), "Cannot create file " + (dir / name));
-            EXPECT_EQ(e.reason(), "it is a FIFO, not a file");
+        SCOPED_TRACE(name);
+        const std::string failure = "Cannot create file " + (dir / name);
+        if (const auto e = expectImageError([&] { openFileStream(dir / name, OpenMode::Replace); }, failure)) {
+            EXPECT_EQ(std::string(e->what()), failure);
+            EXPECT_EQ(e->reason(), "it is a FIFO, not a file");
         }
     }
     // A link to a regular file is replaced itself, as before; what it pointed to stays.

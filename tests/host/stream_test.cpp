@@ -5,6 +5,7 @@
 #include "host/file_stream.hpp"
 #include "support/bytes.hpp"
 #include "support/host_reasons.hpp"
+#include "support/image_errors.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -142,12 +143,10 @@ TEST(FileStream, ReplaceFailuresNameTheTargetAndGiveTheReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        try {
-            openFileStream(c.path, OpenMode::Replace);
-            ADD_FAILURE() << "opened";
-        } catch (const ImageError& e) {
-            EXPECT_EQ(std::string(e.what()), "Cannot create file " + c.path);
-            EXPECT_EQ(e.reason(), hostReason(c.reason));
+        const std::string failure = "Cannot create file " + c.path;
+        if (const auto e = expectImageError([&] { openFileStream(c.path, OpenMode::Replace); }, failure)) {
+            EXPECT_EQ(std::string(e->what()), failure);
+            EXPECT_EQ(e->reason(), hostReason(c.reason));
         }
     }
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"a-directory"});

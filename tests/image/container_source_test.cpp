@@ -7,6 +7,7 @@
 #include "image/sector_source.hpp"
 #include "support/container_writer.hpp"
 #include "support/failing_stream.hpp"
+#include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -240,12 +241,9 @@ TEST(ContainerSource, FailingReadNamesThePart) {
     auto source = openSectorSource(paths[0], failingOpener(budget));
     budget->readBytes = 0;
     std::string all(std::size_t(source->size()), '\0');
-    try {
-        source->readAt(0, all.data(), all.size());
-        FAIL() << "a failing read passed";
-    } catch (const ImageError& e) {
-        EXPECT_TRUE(std::string(e.what()).starts_with("Cannot read file " + paths[0] + " at byte ")) << e.what();
-    }
+    const std::string failure = "Cannot read file " + paths[0] + " at byte ";
+    if (const auto e = expectImageError([&] { source->readAt(0, all.data(), all.size()); }, failure))
+        EXPECT_TRUE(std::string(e->what()).starts_with(failure)) << e->what();
 }
 
 // ---- corrupt containers -------------------------------------------------

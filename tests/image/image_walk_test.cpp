@@ -218,13 +218,8 @@ TEST(OpenImage, FileWithoutTheMagicOpensWithoutAVolume) {
     EXPECT_FALSE(image.volume);
     EXPECT_EQ(image.container().kind, ContainerKind::Plain);
     EXPECT_EQ(image.container().storedSize, 0x20000);
-    try {
-        requireVolume(image);
-        ADD_FAILURE() << "no error";
-    } catch (const ImageError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Not an Xbox image (no \"MICROSOFT*XBOX*MEDIA\" volume descriptor): " + (dir / "plain.bin"));
-    }
+    EXPECT_EQ(imageErrorText([&] { requireVolume(image); }),
+              "Not an Xbox image (no \"MICROSOFT*XBOX*MEDIA\" volume descriptor): " + (dir / "plain.bin"));
 }
 
 } // namespace

@@ -16,6 +16,10 @@ namespace diskorra::test {
 // like (nullopt when none was thrown). Other exceptions pass through.
 std::optional<ImageError> expectImageError(const std::function<void()>& call, const std::string& fragment,
                                            std::source_location where = std::source_location::current());
+// As above, and fails too unless the error is of kind.
+std::optional<ImageError> expectImageError(const std::function<void()>& call, ErrorKind kind,
+                                           const std::string& fragment = {},
+                                           std::source_location where = std::source_location::current());
 
 // The text of the ImageError call throws, to compare whole; "(no error)" when
 // call returns. Other exceptions pass through.
