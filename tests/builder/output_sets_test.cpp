@@ -11,6 +11,7 @@
 #include "image/open_image.hpp"
 #include "image/sector_source.hpp"
 #include "support/container_writer.hpp"
+#include "support/forwarding_stream.hpp"
 #include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
@@ -79,22 +80,11 @@ TEST(ConvertSets, AMissingPartIsNamed) {
 }
 
 // A stream whose publish fails, as a rename that the system refuses would.
-class RefusedRename final : public Stream {
+class RefusedRename final : public ForwardingStream {
 public:
-    explicit RefusedRename(std::unique_ptr<Stream> inner) : inner_(std::move(inner)) {}
-    std::size_t read(void* b, std::size_t n) override { return inner_->read(b, n); }
-    std::size_t write(const void* b, std::size_t n) override { return inner_->write(b, n); }
-    bool seek(std::int64_t p) override { return inner_->seek(p); }
-    std::int64_t position() const override { return inner_->position(); }
-    std::int64_t size() const override { return inner_->size(); }
-    std::uint8_t attributes() const override { return inner_->attributes(); }
-    const std::string& path() const override { return inner_->path(); }
-    std::string lastError() const override { return inner_->lastError(); }
+    using ForwardingStream::ForwardingStream;
     void commit() override { publish(); }
     void publish() override { throw ImageError(ErrorKind::Host, "Cannot create file " + path(), "refused for the test"); }
-
-private:
-    std::unique_ptr<Stream> inner_;
 };
 
 // Only the POSIX stream keeps the old parts aside until the whole set is in

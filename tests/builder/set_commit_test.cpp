@@ -15,6 +15,7 @@
 #include "image/part_names.hpp"
 #include "image/sector_source.hpp"
 #include "support/container_writer.hpp"
+#include "support/forwarding_stream.hpp"
 #include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
@@ -101,21 +102,11 @@ const char* stepName(Step s) {
 
 // Passes every call through, announcing the commit's steps to atStep before
 // (and, with after set, after) each is taken.
-class SteppedStream final : public Stream {
+class SteppedStream final : public ForwardingStream {
 public:
     using Hook = std::function<void(Step, bool after, const std::string& path)>;
     SteppedStream(std::unique_ptr<Stream> inner, Hook hook, bool journal)
-        : inner_(std::move(inner)), hook_(std::move(hook)), journal_(journal) {}
-    std::size_t read(void* b, std::size_t n) override { return inner_->read(b, n); }
-    std::size_t write(const void* b, std::size_t n) override { return inner_->write(b, n); }
-    bool seek(std::int64_t p) override { return inner_->seek(p); }
-    std::int64_t position() const override { return inner_->position(); }
-    std::int64_t size() const override { return inner_->size(); }
-    std::uint8_t attributes() const override { return inner_->attributes(); }
-    const std::string& path() const override { return inner_->path(); }
-    std::string lastError() const override { return inner_->lastError(); }
-    std::string pendingPath() const override { return inner_->pendingPath(); }
-    std::string keptPath() const override { return inner_->keptPath(); }
+        : ForwardingStream(std::move(inner)), hook_(std::move(hook)), journal_(journal) {}
     void commit() override { step(journal_ ? Step::Journal : Step::Publish, [&] { inner_->commit(); }); }
     void publish() override { step(Step::Publish, [&] { inner_->publish(); }); }
     void restore() override { step(Step::Restore, [&] { inner_->restore(); }); }
@@ -127,7 +118,6 @@ private:
         take();
         hook_(s, true, path());
     }
-    std::unique_ptr<Stream> inner_;
     Hook hook_;
     bool journal_;
 };

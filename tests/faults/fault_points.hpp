@@ -6,6 +6,7 @@
 #include "image/report_sink.hpp"
 #include "image/stream.hpp"
 #include "support/failing_stream.hpp"
+#include "support/forwarding_stream.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -13,25 +14,6 @@
 #include <vector>
 
 namespace diskorra::test {
-
-// A stream that passes every call to the one it wraps; tests override what they alter.
-class ForwardingStream : public Stream {
-public:
-    explicit ForwardingStream(std::unique_ptr<Stream> inner) : inner_(std::move(inner)) {}
-    std::size_t read(void* buffer, std::size_t count) override { return inner_->read(buffer, count); }
-    std::size_t write(const void* buffer, std::size_t count) override { return inner_->write(buffer, count); }
-    bool seek(std::int64_t position) override { return inner_->seek(position); }
-    std::int64_t position() const override { return inner_->position(); }
-    std::int64_t size() const override { return inner_->size(); }
-    std::uint8_t attributes() const override { return inner_->attributes(); }
-    std::optional<std::int64_t> modified() const override { return inner_->modified(); }
-    const std::string& path() const override { return inner_->path(); }
-    std::string lastError() const override { return inner_->lastError(); }
-    void commit() override { inner_->commit(); }
-
-protected:
-    std::unique_ptr<Stream> inner_;
-};
 
 struct StreamCall {
     std::string path;    // the stream's file

@@ -1,15 +1,16 @@
 #include "host/file_stream.hpp"
 #include "support/failing_stream.hpp"
+#include "support/forwarding_stream.hpp"
 
 #include <algorithm>
 
 namespace diskorra::test {
 namespace {
 
-class FailingStream final : public Stream {
+class FailingStream final : public ForwardingStream {
 public:
     FailingStream(std::unique_ptr<Stream> inner, std::shared_ptr<FaultBudget> budget)
-        : inner_(std::move(inner)), budget_(std::move(budget)) {
+        : ForwardingStream(std::move(inner)), budget_(std::move(budget)) {
         ++budget_->openStreams;
     }
     ~FailingStream() override { --budget_->openStreams; }
@@ -32,20 +33,9 @@ public:
         return put;
     }
 
-    bool seek(std::int64_t position) override { return inner_->seek(position); }
-    std::int64_t position() const override { return inner_->position(); }
-    std::int64_t size() const override { return inner_->size(); }
-    std::uint8_t attributes() const override { return inner_->attributes(); }
-    std::optional<std::int64_t> modified() const override { return inner_->modified(); }
-    const std::string& path() const override { return inner_->path(); }
     std::string lastError() const override { return failed_.empty() ? inner_->lastError() : failed_; }
-    void commit() override { inner_->commit(); }
-    void publish() override { inner_->publish(); }
-    void restore() override { inner_->restore(); }
-    void dropOld() override { inner_->dropOld(); }
 
 private:
-    std::unique_ptr<Stream> inner_;
     std::shared_ptr<FaultBudget> budget_;
     std::string failed_;
 };
