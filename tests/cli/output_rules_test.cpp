@@ -83,6 +83,27 @@ TEST(CliOutputs, ADirectoryIsNeverReplacedEvenWithForce) {
     }
 }
 
+// A temp dir with a/, b/ and out/, the tree's image as a/FIRST and b/SECOND;
+// "@" at the start of an argument or a text names the temp dir.
+struct ConvertInputs {
+    TempDir temp;
+    MadeImage made = makeImage(kTree);
+
+    ConvertInputs(const std::string& first, const std::string& second) {
+        makeDirs(temp / "a");
+        makeDirs(temp / "b");
+        makeDirs(temp / "out");
+        made.writeTo(temp / ("a/" + first));
+        made.writeTo(temp / ("b/" + second));
+    }
+    std::string at(const std::string& text) const { return text[0] == '@' ? temp.path() + text.substr(1) : text; }
+    std::vector<std::string> args(const std::vector<std::string>& given) const {
+        std::vector<std::string> args;
+        for (const std::string& a : given) args.push_back(at(a));
+        return args;
+    }
+};
+
 TEST(CliConvert, EveryOutputOfARunIsWorkedOutBeforeAnythingIsWritten) {
     const struct Case {
         const char* what;
@@ -103,20 +124,13 @@ TEST(CliConvert, EveryOutputOfARunIsWorkedOutBeforeAnythingIsWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir temp;
-        const auto at = [&](std::string text) { return text[0] == '@' ? temp.path() + text.substr(1) : text; };
-        makeDirs(temp / "a");
-        makeDirs(temp / "b");
-        makeDirs(temp / "out");
-        const MadeImage made = makeImage(kTree);
-        made.writeTo(temp / "a/game.iso");
-        made.writeTo(temp / "b/game.iso");
+        const ConvertInputs inputs("game.iso", "game.iso");
+        const TempDir& temp = inputs.temp;
+        const MadeImage& made = inputs.made;
         writeParts(temp.path(), "p", "iso", splitBytes(made.bytes, 64 * 2048));
-        std::vector<std::string> args;
-        for (const std::string& a : c.args) args.push_back(at(a));
-        CliResult r = runCliWith(args);
+        CliResult r = runCliWith(inputs.args(c.args));
         EXPECT_EQ(r.code, c.code) << r.err;
-        for (const char* m : c.mentions) EXPECT_NE(r.err.find(at(m)), std::string::npos) << m << "\n" << r.err;
+        for (const char* m : c.mentions) EXPECT_NE(r.err.find(inputs.at(m)), std::string::npos) << m << "\n" << r.err;
         EXPECT_TRUE(stdfs::is_empty(temp / "out"));
         for (const char* name : c.written)
             EXPECT_EQ(runCliWith({"hash", temp / name}).out, runCliWith({"hash", temp / "a/game.iso"}).out) << name;
@@ -142,21 +156,14 @@ TEST(CliConvert, NamesEqualButForCaseAreOneFileWhereTheTargetFoldsCase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir temp;
-        const auto at = [&](std::string text) { return text[0] == '@' ? temp.path() + text.substr(1) : text; };
-        makeDirs(temp / "a");
-        makeDirs(temp / "b");
-        makeDirs(temp / "out");
-        const MadeImage made = makeImage(kTree);
-        made.writeTo(temp / "a/Game.iso");
-        made.writeTo(temp / "b/GAME.iso");
+        const ConvertInputs inputs("Game.iso", "GAME.iso");
+        const TempDir& temp = inputs.temp;
+        const MadeImage& made = inputs.made;
         const bool folds = fs::directoryFoldsCase(temp / "out");
-        std::vector<std::string> args;
-        for (const std::string& a : c.args) args.push_back(at(a));
-        CliResult r = runCliWith(args);
+        CliResult r = runCliWith(inputs.args(c.args));
         EXPECT_EQ(r.code, folds ? 1 : 0) << r.err;
         if (folds) {
-            for (const char* m : c.mentions) EXPECT_NE(r.err.find(at(m)), std::string::npos) << m << "\n" << r.err;
+            for (const char* m : c.mentions) EXPECT_NE(r.err.find(inputs.at(m)), std::string::npos) << m << "\n" << r.err;
             EXPECT_TRUE(stdfs::is_empty(temp / "out"));
         } else {
             for (const char* name : c.written) EXPECT_TRUE(stdfs::exists(temp / name)) << name;
