@@ -39,10 +39,10 @@ std::string titleLines(const std::string& out) {
 TEST(CliInfoTitle, PrintsTheCertificateOfTheRootsDefaultXbe) {
     XbeFields fields;
     fields.name = u"Caf\u00e9 Racer";
-    fields.titleId = 0x4D530004;
+    fields.title.titleId = 0x4D530004;
     fields.gameRegion = 0x80000003;
-    fields.discNumber = 2;
-    fields.version = 37;
+    fields.title.discNumber = 2;
+    fields.title.version = 37;
     fields.allowedMedia = 0x00000203;
     const std::string xbe = makeXbe(fields);
     const std::string expected = "Title:             Caf\xC3\xA9 Racer\n"
@@ -82,13 +82,13 @@ TEST(CliInfoTitle, NoUsableXbeIsNoTitleAndNoFailure) {
 
 TEST(CliInfoXbox360, PrintsTheTitleOfTheRootsDefaultXex) {
     XexFields fields;
-    fields.titleId = 0x4D5307E6;
-    fields.mediaId = 0x0A1B2C3D;
-    fields.version = 0x2103039A;
-    fields.baseVersion = 0x20000000;
-    fields.discNumber = 2;
-    fields.discCount = 3;
-    fields.regions = 0x00FE00FF;
+    fields.title.titleId = 0x4D5307E6;
+    fields.title.mediaId = 0x0A1B2C3D;
+    fields.title.version = 0x2103039A;
+    fields.title.baseVersion = 0x20000000;
+    fields.title.discNumber = 2;
+    fields.title.discCount = 3;
+    fields.title.regions = 0x00FE00FF;
     const std::string xex = makeXex(fields);
     const std::string expected = "Title:             Xbox 360 game (default.xex)\n"
                                  "Title ID:          4D5307E6 (MS-2022)\n"
@@ -234,7 +234,7 @@ TEST(CliInfoTargets, SaysHowTheTablesAreLaidOut) {
 TEST(CliInfoJson, PrintsEverythingAsOneObject) {
     XbeFields fields;
     fields.name = u"Say \"hi\"\\";
-    fields.titleId = 0x41430011;
+    fields.title.titleId = 0x41430011;
     fields.gameRegion = 0x5;
     const std::string xbe = makeXbe(fields);
     TempDir temp;

@@ -14,13 +14,13 @@ using test::XexFields;
 
 TEST(XexTitle, ReadsEveryFieldOfAValidFile) {
     XexFields fields;
-    fields.titleId = 0x41560812;
-    fields.mediaId = 0xDEADBEEF;
-    fields.version = 0x2103039A;
-    fields.baseVersion = 0x20000001;
-    fields.discNumber = 2;
-    fields.discCount = 3;
-    fields.regions = 0x00010100;
+    fields.title.titleId = 0x41560812;
+    fields.title.mediaId = 0xDEADBEEF;
+    fields.title.version = 0x2103039A;
+    fields.title.baseVersion = 0x20000001;
+    fields.title.discNumber = 2;
+    fields.title.discCount = 3;
+    fields.title.regions = 0x00010100;
     fields.executionInfoAt = 0x3000; // after the security info
     fields.securityInfoAt = 0x80;
     const std::optional<XexTitle> title = parseXexTitle(makeXex(fields));

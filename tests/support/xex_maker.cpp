@@ -31,16 +31,16 @@ std::string makeXex(const XexFields& f) {
     putBE32(bytes, at + 4, 0x82000000);
     if (f.withExecutionInfo) {
         const std::size_t e = f.executionInfoAt;
-        putBE32(bytes, e + 0x00, f.mediaId);
-        putBE32(bytes, e + 0x04, f.version);
-        putBE32(bytes, e + 0x08, f.baseVersion);
-        putBE32(bytes, e + 0x0C, f.titleId);
+        putBE32(bytes, e + 0x00, f.title.mediaId);
+        putBE32(bytes, e + 0x04, f.title.version);
+        putBE32(bytes, e + 0x08, f.title.baseVersion);
+        putBE32(bytes, e + 0x0C, f.title.titleId);
         putBE32(bytes, e + 0x10, 0);
-        bytes[e + 0x12] = static_cast<char>(f.discNumber);
-        bytes[e + 0x13] = static_cast<char>(f.discCount);
+        bytes[e + 0x12] = static_cast<char>(f.title.discNumber);
+        bytes[e + 0x13] = static_cast<char>(f.title.discCount);
         putBE32(bytes, e + 0x14, 0);
     }
-    putBE32(bytes, std::size_t(f.securityInfoAt) + 0x178, f.regions);
+    putBE32(bytes, std::size_t(f.securityInfoAt) + 0x178, f.title.regions);
     return bytes;
 }
 

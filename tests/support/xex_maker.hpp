@@ -3,19 +3,16 @@
 // info's region code; the rest zero.
 #pragma once
 
+#include "image/xex_title.hpp"
+
 #include <cstdint>
 #include <string>
 
 namespace diskorra::test {
 
 struct XexFields {
-    std::uint32_t titleId = 0x4D5307E6;
-    std::uint32_t mediaId = 0x1A2B3C4D;
-    std::uint32_t version = 0x10012345;
-    std::uint32_t baseVersion = 0x10000000;
-    std::uint8_t discNumber = 1;
-    std::uint8_t discCount = 1;
-    std::uint32_t regions = 0x00FF00FF;
+    // Title ID, media ID, version, base version, disc N of M, regions.
+    XexTitle title{0x4D5307E6, 0x1A2B3C4D, 0x10012345, 0x10000000, 1, 1, 0x00FF00FF};
     std::uint32_t executionInfoAt = 0x100;  // file offset the directory names
     std::uint32_t securityInfoAt = 0x200;   // file offset the header names
     bool withExecutionInfo = true;          // false: the directory lacks its entry
