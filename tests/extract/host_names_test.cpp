@@ -7,6 +7,7 @@
 #include "extract/extract_iso.hpp"
 #include "extract/image_get.hpp"
 #include "image/image_error.hpp"
+#include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/recording_sink.hpp"
 #include "support/temp_dir.hpp"
@@ -92,12 +93,10 @@ TEST(HostNames, GetOfAReservedNameRefusesAndLeavesTheTargetAsItWas) {
         SourceImage image(dir / "img.iso");
         ImageGet get(image, {name, "kept.txt"}, sink);
         if (kHostReserves) {
-            try {
-                get.copyInto(out);
-                ADD_FAILURE() << "got a name the host reserves";
-            } catch (const ImageError& e) {
-                EXPECT_EQ(std::string(e.what()), "Cannot get \"" + name + "\" from " + (dir / "img.iso"));
-                EXPECT_EQ(e.reason(), "the host system reserves the name; extract skips it too");
+            const std::string refusal = "Cannot get \"" + name + "\" from " + (dir / "img.iso");
+            if (const auto e = expectImageError([&] { get.copyInto(out); }, refusal)) {
+                EXPECT_EQ(std::string(e->what()), refusal);
+                EXPECT_EQ(e->reason(), "the host system reserves the name; extract skips it too");
             }
             EXPECT_EQ(readTree(out), normalised({fileNode("name", "the user's")}));
             continue;
