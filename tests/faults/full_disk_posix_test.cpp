@@ -65,8 +65,9 @@ TEST(PosixFullDisk, BuildIntoAFullFileSystemEndsWithAnErrorNamingTheImage) {
 
     auto budget = std::make_shared<FaultBudget>(); // unlimited: it only counts the open streams
     TextSink sink;
+    // The host's reason comes apart from the text, as a conversion gives it.
     if (const auto e = expectImageError([&] { createISO(image, dir / "root", sink, failingOpener(budget)); }, image))
-        EXPECT_NE(std::string(e->what()).find("No space left on device"), std::string::npos) << e->what();
+        EXPECT_EQ(e->reason(), "No space left on device") << e->what();
     EXPECT_EQ(budget->openStreams, 0);
     EXPECT_FALSE(sink.claimsSuccess());
 }
