@@ -64,7 +64,7 @@ TEST(ImageNameFor, ConvertsOrRefusesNamingThePath) {
         if (c.image) {
             EXPECT_EQ(imageNameFor(c.host, path), *c.image);
         } else {
-            expectImageError([&] { imageNameFor(c.host, path); }, path);
+            test::expectImageError([&] { imageNameFor(c.host, path); }, path);
         }
     }
 }

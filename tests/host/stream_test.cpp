@@ -16,6 +16,7 @@
 namespace diskorra {
 namespace {
 
+using test::expectImageError;
 using test::HostFailure;
 using test::hostReason;
 using test::newFileStream;

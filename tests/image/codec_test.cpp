@@ -14,6 +14,8 @@
 namespace diskorra {
 namespace {
 
+using test::expectImageError;
+using test::imageErrorText;
 using test::newFileStream;
 using test::readFile;
 using test::TempDir;
