@@ -230,8 +230,9 @@ TEST(ConsoleLayoutRefusal, TableBeyondLinkReachIsRefusedBeforeTheImageExists) {
     createISO(dir / "chain.iso", dir / "root", sink, fileStreamOpener(), TableLayout::Chain);
     if (const auto e = expectImageError(
             [&] { createISO(dir / "console.iso", dir / "root", sink, fileStreamOpener(), TableLayout::Console); },
-            "a link can reach"))
+            "a link can reach")) {
         EXPECT_NE(std::string(e->what()).find(dir / "root"), std::string::npos) << e->what();
+    }
     EXPECT_FALSE(std::filesystem::exists(dir / "console.iso"));
 }
 

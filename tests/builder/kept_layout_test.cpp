@@ -193,9 +193,10 @@ TEST(ConvertKept, SourcesWhoseTablesOrFilesOverlapAreRefusedNamingBothBeforeAnyO
         const auto convert = [&] {
             convertImage(dir / "in.iso", dir / "out.iso", keepOptions(ContainerKind::Plain, false), sink);
         };
-        if (const auto e = expectImageError(convert, ""))
+        if (const auto e = expectImageError(convert, "")) {
             for (const std::string& word : c.named)
                 EXPECT_NE(std::string(e->what()).find(word), std::string::npos) << e->what();
+        }
         EXPECT_FALSE(stdfs::exists(dir / "out.iso"));
     }
 }

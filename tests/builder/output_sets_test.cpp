@@ -111,8 +111,9 @@ TEST(PosixConvertSets, AFailedSecondRenameLeavesTheOldSetWhole) {
         };
         if (const auto e = expectImageError(
                 [&] { convertImage(newImage, output, splitOptions(c.kind, c.splitAt), sink, secondRenameFails); },
-                "Cannot create file " + old[1] + ": refused for the test"))
+                "Cannot create file " + old[1] + ": refused for the test")) {
             EXPECT_NE(std::string(e->what()).find(old[0] + " put back as before"), std::string::npos) << e->what();
+        }
         EXPECT_EQ(sortedNames(dir / "out"), before) << "no new part, temporary or kept file left";
         for (std::size_t i = 0; i < old.size(); ++i) EXPECT_TRUE(readFile(old[i]) == oldBytes[i]) << old[i];
         EXPECT_TRUE(readAll(*openSectorSource(output, fileStreamOpener())) == readFile(oldImage));

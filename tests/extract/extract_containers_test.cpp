@@ -156,8 +156,9 @@ TEST(ImageKinds, CorruptRecordInALaterBlockEndsTheExtractionLeavingNoFile) {
         const std::string out = dir / (cso ? "out-cso" : "out-cci");
         makeDirs(out);
         NullReportSink sink;
-        if (const auto e = expectImageError([&] { extractISO(path, out, sink); }, "Corrupt image " + path + ": "))
+        if (const auto e = expectImageError([&] { extractISO(path, out, sink); }, "Corrupt image " + path + ": ")) {
             EXPECT_EQ(std::string(e->what()).rfind("Corrupt image " + path + ": ", 0), 0u) << e->what();
+        }
         EXPECT_TRUE(readTree(out).empty()) << "a half-written file was left";
     }
 }
@@ -172,8 +173,9 @@ TEST(ImageKinds, CorruptContainerEndsTheExtractionNamingTheImage) {
     makeDirs(dir / "out");
     NullReportSink sink;
     const std::string corrupt = "Corrupt image " + (dir / "bad.cci") + ": ";
-    if (const auto e = expectImageError([&] { extractISO(dir / "bad.cci", dir / "out", sink); }, corrupt))
+    if (const auto e = expectImageError([&] { extractISO(dir / "bad.cci", dir / "out", sink); }, corrupt)) {
         EXPECT_EQ(std::string(e->what()).rfind(corrupt, 0), 0u) << e->what();
+    }
 }
 
 } // namespace

@@ -105,8 +105,9 @@ TEST_P(HostileImage, ExtractionEndsWithAnErrorNamingProblemAndImage) {
     GetParam().make().writeTo(image);
     makeDirs(dir / "out");
     NullReportSink sink;
-    if (const auto e = expectImageError([&] { extractISO(image, dir / "out", sink); }, GetParam().problem))
+    if (const auto e = expectImageError([&] { extractISO(image, dir / "out", sink); }, GetParam().problem)) {
         EXPECT_EQ(std::string(e->what()).rfind("Corrupt image " + image + ": ", 0), 0u) << e->what();
+    }
     EXPECT_NO_THROW(openFileStream(image, OpenMode::Write)) << "the image is released";
 }
 

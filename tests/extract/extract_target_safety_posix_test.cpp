@@ -138,9 +138,10 @@ TEST(PosixExtractTargetSafety, WhereTheTargetFoldsCaseNamesAreComparedWithoutCas
         folding.foldsCase = true;
         if (const auto e = expectImageError(
                 [&] { extractISO(dir / "img.iso", dir / "folding", sink, fileStreamOpener(), folding); },
-                "they are the same file here"))
+                "they are the same file here")) {
             for (const char* name : c.both)
                 EXPECT_NE(std::string(e->what()).find(name), std::string::npos) << e->what();
+        }
         // Probed here (a case-sensitive file system), both names are kept.
         makeDirs(dir / "probed");
         EXPECT_NO_THROW(extractISO(dir / "img.iso", dir / "probed", sink));

@@ -68,8 +68,9 @@ TEST(ImageReader, FileThatIsNoImageIsAnErrorNamingIt) {
             if (call == 0) readImageInfo(image);
             else listImage(image, nullptr);
         };
-        if (const auto e = expectImageError(read, ErrorKind::NotAnImage, dir / "plain.txt"))
+        if (const auto e = expectImageError(read, ErrorKind::NotAnImage, dir / "plain.txt")) {
             EXPECT_NE(std::string(e->what()).find("Not an Xbox image"), std::string::npos) << e->what();
+        }
     }
     EXPECT_THROW(opened(dir / "missing.iso"), ImageError);
 }

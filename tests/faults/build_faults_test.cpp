@@ -201,8 +201,9 @@ TEST(PosixBuildFaults, SourceChangedDuringItsCopyEndsTheBuildAndWritesNothing) {
         };
         TextSink sink;
         const std::string failure = "Cannot read file " + victim;
-        if (const auto e = expectImageError([&] { createISO(dir / "out.iso", dir / "root", sink, opener); }, failure))
+        if (const auto e = expectImageError([&] { createISO(dir / "out.iso", dir / "root", sink, opener); }, failure)) {
             EXPECT_EQ(std::string(e->what()).find(failure), 0u) << e->what() << ": " << e->reason();
+        }
         EXPECT_FALSE(sink.claimsSuccess());
         EXPECT_FALSE(std::filesystem::exists(dir / "out.iso"));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "only root/ is left";

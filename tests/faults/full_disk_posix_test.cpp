@@ -66,8 +66,9 @@ TEST(PosixFullDisk, BuildIntoAFullFileSystemEndsWithAnErrorNamingTheImage) {
     auto budget = std::make_shared<FaultBudget>(); // unlimited: it only counts the open streams
     TextSink sink;
     // The host's reason comes apart from the text, as a conversion gives it.
-    if (const auto e = expectImageError([&] { createISO(image, dir / "root", sink, failingOpener(budget)); }, image))
+    if (const auto e = expectImageError([&] { createISO(image, dir / "root", sink, failingOpener(budget)); }, image)) {
         EXPECT_EQ(e->reason(), "No space left on device") << e->what();
+    }
     EXPECT_EQ(budget->openStreams, 0);
     EXPECT_FALSE(sink.claimsSuccess());
 }
@@ -85,8 +86,9 @@ TEST(PosixFullDisk, ExtractionIntoAFullFileSystemEndsWithAnErrorNamingTheFile) {
     ExtractOptions noSpaceCheck;
     noSpaceCheck.checkFreeSpace = false;
     if (const auto e = expectImageError(
-            [&] { extractISO(image, dir / "small", sink, failingOpener(budget), noSpaceCheck); }, big))
+            [&] { extractISO(image, dir / "small", sink, failingOpener(budget), noSpaceCheck); }, big)) {
         EXPECT_NE(std::string(e->what()).find("No space left on device"), std::string::npos) << e->what();
+    }
     EXPECT_EQ(budget->openStreams, 0);
     EXPECT_FALSE(sink.claimsSuccess());
     // What fitted before stays; the file that did not fit is not left half-written.
@@ -140,8 +142,9 @@ TEST(PosixFullDisk, AnExtractionTheTargetCannotTakeIsRefusedForItsCause) {
         ExtractOptions options;
         options.checkFreeSpace = c.checkFreeSpace;
         const auto extract = [&] { extractISO(image, dir / "small", sink, fileStreamOpener(), options); };
-        if (const auto e = expectImageError(extract, expected))
+        if (const auto e = expectImageError(extract, expected)) {
             EXPECT_EQ(std::string(e->what()).substr(0, expected.size()), expected);
+        }
         EXPECT_FALSE(sink.claimsSuccess());
         EXPECT_TRUE(std::filesystem::is_empty(dir / "small")) << "nothing is written";
     }
@@ -173,8 +176,9 @@ TEST(PosixFullDisk, ConversionThatCannotFitStopsBeforeWritingAnythingOrNamesTheP
         const std::string out = dir / "small/out.img";
         TextSink sink;
         const std::string refusal = "Not enough free space in " + (dir / "small") + ": the converted image takes ";
-        if (const auto e = expectImageError([&] { convertImage(dir / "image.iso", out, options, sink); }, refusal))
+        if (const auto e = expectImageError([&] { convertImage(dir / "image.iso", out, options, sink); }, refusal)) {
             EXPECT_EQ(std::string(e->what()).rfind(refusal, 0), 0u) << e->what();
+        }
         EXPECT_TRUE(std::filesystem::is_empty(dir / "small")) << "nothing is written";
 
         if (kind != ContainerKind::Plain) continue; // a compressed output may fit

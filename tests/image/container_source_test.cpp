@@ -242,8 +242,9 @@ TEST(ContainerSource, FailingReadNamesThePart) {
     budget->readBytes = 0;
     std::string all(std::size_t(source->size()), '\0');
     const std::string failure = "Cannot read file " + paths[0] + " at byte ";
-    if (const auto e = expectImageError([&] { source->readAt(0, all.data(), all.size()); }, failure))
+    if (const auto e = expectImageError([&] { source->readAt(0, all.data(), all.size()); }, failure)) {
         EXPECT_TRUE(std::string(e->what()).starts_with(failure)) << e->what();
+    }
 }
 
 // ---- corrupt containers -------------------------------------------------
