@@ -39,10 +39,10 @@ std::string titleLines(const std::string& out) {
 TEST(CliInfoTitle, PrintsTheCertificateOfTheRootsDefaultXbe) {
     XbeFields fields;
     fields.name = u"Caf\u00e9 Racer";
-    fields.title.titleId = 0x4D530004;
+    fields.titleId = 0x4D530004;
     fields.gameRegion = 0x80000003;
-    fields.title.discNumber = 2;
-    fields.title.version = 37;
+    fields.discNumber = 2;
+    fields.version = 37;
     fields.allowedMedia = 0x00000203;
     const std::string xbe = makeXbe(fields);
     const std::string expected = "Title:             Caf\xC3\xA9 Racer\n"
@@ -234,7 +234,7 @@ TEST(CliInfoTargets, SaysHowTheTablesAreLaidOut) {
 TEST(CliInfoJson, PrintsEverythingAsOneObject) {
     XbeFields fields;
     fields.name = u"Say \"hi\"\\";
-    fields.title.titleId = 0x41430011;
+    fields.titleId = 0x41430011;
     fields.gameRegion = 0x5;
     const std::string xbe = makeXbe(fields);
     TempDir temp;
