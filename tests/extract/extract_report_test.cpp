@@ -4,6 +4,7 @@
 #include "extract/extract_iso.hpp"
 #include "support/recording_sink.hpp"
 #include "image/format.hpp"
+#include "support/image_errors.hpp"
 #include "support/image_maker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -162,12 +163,7 @@ TEST(ExtractReport, FileWithoutMagicGetsTheNoticeAndNothingIsCreated) {
         if (c.accepted) {
             EXPECT_NO_THROW(extractISO(dir / "f.iso", dir / "out", sink));
         } else {
-            try {
-                extractISO(dir / "f.iso", dir / "out", sink);
-                ADD_FAILURE() << "accepted as an image";
-            } catch (const ImageError& e) {
-                EXPECT_EQ(e.kind(), ErrorKind::NotAnImage) << e.what();
-            }
+            expectImageError([&] { extractISO(dir / "f.iso", dir / "out", sink); }, ErrorKind::NotAnImage);
             EXPECT_TRUE(sink.calls.empty());
         }
         EXPECT_TRUE(readTree(dir / "out").empty());

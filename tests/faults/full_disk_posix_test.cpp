@@ -104,7 +104,8 @@ TEST(FullDisk, ExtractionThatCannotFitStopsBeforeWritingAnything) {
     makeImage({fileNode("a.bin", "a"), dirNode("sub", {fileNode("big.bin", patternBytes(kMoreThanFits, 1))})}).writeTo(image);
 
     TextSink sink;
-    if (const auto e = expectImageError([&] { extractISO(image, dir / "small", sink); }, "Not enough free space")) {
+    if (const auto e = expectImageError([&] { extractISO(image, dir / "small", sink); }, ErrorKind::Refused,
+                                        "Not enough free space")) {
         std::string digits = e->what();
         std::erase(digits, ',');
         EXPECT_EQ(std::string(e->what()).rfind("Not enough free space in " + (dir / "small") + ":", 0), 0u)
@@ -142,7 +143,7 @@ TEST(PosixFullDisk, AnExtractionTheTargetCannotTakeIsRefusedForItsCause) {
         ExtractOptions options;
         options.checkFreeSpace = c.checkFreeSpace;
         const auto extract = [&] { extractISO(image, dir / "small", sink, fileStreamOpener(), options); };
-        if (const auto e = expectImageError(extract, expected)) {
+        if (const auto e = expectImageError(extract, ErrorKind::Refused, expected)) {
             EXPECT_EQ(std::string(e->what()).substr(0, expected.size()), expected);
         }
         EXPECT_FALSE(sink.claimsSuccess());
@@ -176,7 +177,8 @@ TEST(PosixFullDisk, ConversionThatCannotFitStopsBeforeWritingAnythingOrNamesTheP
         const std::string out = dir / "small/out.img";
         TextSink sink;
         const std::string refusal = "Not enough free space in " + (dir / "small") + ": the converted image takes ";
-        if (const auto e = expectImageError([&] { convertImage(dir / "image.iso", out, options, sink); }, refusal)) {
+        if (const auto e = expectImageError([&] { convertImage(dir / "image.iso", out, options, sink); }, ErrorKind::Refused,
+                                            refusal)) {
             EXPECT_EQ(std::string(e->what()).rfind(refusal, 0), 0u) << e->what();
         }
         EXPECT_TRUE(std::filesystem::is_empty(dir / "small")) << "nothing is written";
