@@ -49,6 +49,11 @@ private:
     std::string why_;
 };
 
+// An image of a.bin and sub/big.bin, whose files the tmpfs cannot take (a.bin fits).
+void writeImageTooBigForIt(const std::string& path) {
+    makeImage({fileNode("a.bin", "a"), dirNode("sub", {fileNode("big.bin", patternBytes(kMoreThanFits, 1))})}).writeTo(path);
+}
+
 #define MOUNT_OR_SKIP(small)                                                                          \
     if (!(small).mounted())                                                                           \
     GTEST_SKIP() << "cannot mount a 4 MiB tmpfs here (" << (small).why() << "); needs root and the " \
@@ -78,7 +83,7 @@ TEST(PosixFullDisk, ExtractionIntoAFullFileSystemEndsWithAnErrorNamingTheFile) {
     SmallTmpfs small(dir / "small");
     MOUNT_OR_SKIP(small);
     const std::string image = dir / "image.iso";
-    makeImage({fileNode("a.bin", "a"), dirNode("sub", {fileNode("big.bin", patternBytes(kMoreThanFits, 1))})}).writeTo(image);
+    writeImageTooBigForIt(image);
 
     auto budget = std::make_shared<FaultBudget>();
     TextSink sink;
@@ -101,7 +106,7 @@ TEST(FullDisk, ExtractionThatCannotFitStopsBeforeWritingAnything) {
     SmallTmpfs small(dir / "small");
     MOUNT_OR_SKIP(small);
     const std::string image = dir / "image.iso";
-    makeImage({fileNode("a.bin", "a"), dirNode("sub", {fileNode("big.bin", patternBytes(kMoreThanFits, 1))})}).writeTo(image);
+    writeImageTooBigForIt(image);
 
     TextSink sink;
     if (const auto e = expectImageError([&] { extractISO(image, dir / "small", sink); }, ErrorKind::Refused,
@@ -136,7 +141,7 @@ TEST(PosixFullDisk, AnExtractionTheTargetCannotTakeIsRefusedForItsCause) {
         SmallTmpfs small(dir / "small", c.flags);
         MOUNT_OR_SKIP(small);
         const std::string image = dir / "image.iso";
-        makeImage({fileNode("a.bin", "a"), dirNode("sub", {fileNode("big.bin", patternBytes(kMoreThanFits, 1))})}).writeTo(image);
+        writeImageTooBigForIt(image);
         std::string expected = c.error;
         expected.replace(expected.find('%'), 1, dir / "small");
         TextSink sink;
