@@ -55,12 +55,16 @@ std::vector<std::string> sortedNames(const std::string& dir) {
     return names;
 }
 
-std::string builtImage(const std::string& dir, const std::string& name, std::size_t size, unsigned seed) {
-    const std::string tree = dir + "/tree-" + name;
-    makeDirs(tree);
-    writeTree(tree, {fileNode("data.bin", patterned(size, seed)), fileNode("b.txt", "b")});
+void buildFromTree(const std::string& image, const std::string& treeDir, const std::vector<Node>& root,
+                   TableLayout layout) {
+    makeDirs(treeDir);
+    writeTree(treeDir, root);
     NullReportSink sink;
-    createISO(dir + "/" + name, tree, sink);
+    createISO(image, treeDir, sink, fileStreamOpener(), layout);
+}
+
+std::string builtImage(const std::string& dir, const std::string& name, std::size_t size, unsigned seed) {
+    buildFromTree(dir + "/" + name, dir + "/tree-" + name, {fileNode("data.bin", patterned(size, seed)), fileNode("b.txt", "b")});
     return dir + "/" + name;
 }
 

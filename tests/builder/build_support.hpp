@@ -1,6 +1,7 @@
 // Helpers for the builder's tests: a reader of the tables of a built image.
 #pragma once
 
+#include "builder/table_layout.hpp"
 #include "support/bytes.hpp"
 #include "support/image_maker.hpp"
 #include "support/scoped_env.hpp"
@@ -34,6 +35,11 @@ RootPlace readRoot(const std::string& image);
 
 // The names in dir, sorted.
 std::vector<std::string> sortedNames(const std::string& dir);
+
+// root written as a tree at treeDir (made here), then built into image as the
+// desktop program builds, its tables laid out as layout says.
+void buildFromTree(const std::string& image, const std::string& treeDir, const std::vector<Node>& root,
+                   TableLayout layout = TableLayout::Chain);
 
 // An image built at dir/name from a tree dir/tree-name holding data.bin (size
 // bytes, patterned by seed) and b.txt; small parts make sets of several of it.

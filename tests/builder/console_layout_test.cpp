@@ -160,10 +160,8 @@ class ConsoleLayout : public ::testing::TestWithParam<ConsoleCase> {};
 TEST_P(ConsoleLayout, TablesAreBalancedTreesThatKeepEntriesInsideSectorsAndExtractBack) {
     const ConsoleCase& c = GetParam();
     TempDir dir;
-    makeDirs(dir / "source");
-    writeTree(dir / "source", c.tree);
+    buildFromTree(dir / "console.iso", dir / "source", c.tree, TableLayout::Console);
     NullReportSink sink;
-    createISO(dir / "console.iso", dir / "source", sink, fileStreamOpener(), TableLayout::Console);
 
     ConsoleChecker checker(dir / "console.iso");
     const RootPlace root = readRoot(dir / "console.iso");

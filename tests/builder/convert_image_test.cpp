@@ -57,10 +57,8 @@ TEST(ConvertCanonical, ABuiltImageConvertsToTheSameBytes) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        makeDirs(dir / "tree");
-        writeTree(dir / "tree", c.tree);
+        buildFromTree(dir / "game.iso", dir / "tree", c.tree, c.layout);
         NullReportSink sink;
-        createISO(dir / "game.iso", dir / "tree", sink, fileStreamOpener(), c.layout);
         convertImage(dir / "game.iso", dir / "out.iso", options(ContainerKind::Plain, c.layout), sink);
         EXPECT_TRUE(readFile(dir / "out.iso") == readFile(dir / "game.iso")) << c.what;
     }
@@ -71,10 +69,8 @@ TEST(ConvertCanonical, ABuiltImageConvertsToTheSameBytes) {
 // path writes and says what it wrote.
 TEST(ConvertCanonical, AnImageAlreadyReadConvertsAsOneOpenedForIt) {
     TempDir dir;
-    makeDirs(dir / "tree");
-    writeTree(dir / "tree", {fileNode("a.txt", "alpha"), dirNode("d", {fileNode("b", patterned(5000, 3))})});
+    buildFromTree(dir / "game.iso", dir / "tree", {fileNode("a.txt", "alpha"), dirNode("d", {fileNode("b", patterned(5000, 3))})});
     NullReportSink sink;
-    createISO(dir / "game.iso", dir / "tree", sink);
     convertImage(dir / "game.iso", dir / "by-path.cci", options(ContainerKind::Cci), sink);
     WalkedImage opened(dir / "game.iso", fileStreamOpener());
     readImageInfo(opened);
@@ -137,10 +133,8 @@ TEST(ConvertForeign, OtherLayoutsAndFullDiscImagesGiveTheSameTreeAndKeepAttribut
 
 TEST(ConvertContainers, EveryKindDecodesToThePlainOutputAndConvertsBackToIt) {
     TempDir dir;
-    makeDirs(dir / "tree");
-    writeTree(dir / "tree", sampleTree());
+    buildFromTree(dir / "game.iso", dir / "tree", sampleTree());
     NullReportSink sink;
-    createISO(dir / "game.iso", dir / "tree", sink);
     const std::string plain = readFile(dir / "game.iso");
     const struct Case {
         const char* output;
@@ -171,12 +165,8 @@ TEST(ConvertContainers, EveryKindDecodesToThePlainOutputAndConvertsBackToIt) {
 TEST(ConvertContainers, ANewSetReplacesALongerOldOneWithoutKeepingItsLastParts) {
     TempDir dir;
     NullReportSink sink;
-    makeDirs(dir / "big");
-    writeTree(dir / "big", {fileNode("large.bin", patterned(1 << 20, 6))});
-    createISO(dir / "big.iso", dir / "big", sink);
-    makeDirs(dir / "small");
-    writeTree(dir / "small", {fileNode("small.bin", "small")});
-    createISO(dir / "small.iso", dir / "small", sink);
+    buildFromTree(dir / "big.iso", dir / "big", {fileNode("large.bin", patterned(1 << 20, 6))});
+    buildFromTree(dir / "small.iso", dir / "small", {fileNode("small.bin", "small")});
     const struct Case {
         const char* output;
         ContainerKind kind;
@@ -226,10 +216,8 @@ TEST(ConvertRefusals, NamesTheBuilderRefusesEndTheRunBeforeAnyOutput) {
 
 TEST(ConvertSafety, AFailedOrStoppedRunKeepsTheOldOutputAndLeavesNoPart) {
     TempDir dir;
-    makeDirs(dir / "tree");
-    writeTree(dir / "tree", sampleTree());
+    buildFromTree(dir / "game.iso", dir / "tree", sampleTree());
     NullReportSink quiet;
-    createISO(dir / "game.iso", dir / "tree", quiet);
     for (ContainerKind kind : {ContainerKind::Plain, ContainerKind::Cci, ContainerKind::Cso}) {
         ImageOptions o = options(kind);
         o.format.split = true;

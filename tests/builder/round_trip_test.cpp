@@ -36,10 +36,8 @@ std::vector<Node> mixedTree() {
 
 TEST(RoundTrip, ExtractedTreeEqualsTheSource) {
     TempDir dir;
-    makeDirs(dir / "source");
-    writeTree(dir / "source", mixedTree());
+    buildFromTree(dir / "out.iso", dir / "source", mixedTree());
     NullReportSink sink;
-    createISO(dir / "out.iso", dir / "source", sink);
     makeDirs(dir / "target");
     ASSERT_NO_THROW(extractISO(dir / "out.iso", dir / "target", sink));
     EXPECT_EQ(readTree(dir / "target"), readTree(dir / "source"));
@@ -49,13 +47,9 @@ TEST(RoundTrip, TwoBuildsInOneProcessHoldOnlyTheirOwnTrees) {
     TempDir dir;
     const std::vector<Node> first = {dirNode("one", {fileNode("a", "first a"), dirNode("x", {})}), fileNode("b", "b")};
     const std::vector<Node> second = {fileNode("only", "second")};
-    makeDirs(dir / "first");
-    makeDirs(dir / "second");
-    writeTree(dir / "first", first);
-    writeTree(dir / "second", second);
+    buildFromTree(dir / "first.iso", dir / "first", first);
+    buildFromTree(dir / "second.iso", dir / "second", second);
     NullReportSink sink;
-    createISO(dir / "first.iso", dir / "first", sink);
-    createISO(dir / "second.iso", dir / "second", sink);
     createISO(dir / "again.iso", dir / "first", sink);
 
     for (const auto& [image, tree] : {std::pair{"first.iso", &first}, {"second.iso", &second}, {"again.iso", &first}}) {
