@@ -13,8 +13,12 @@
 namespace diskorra {
 namespace {
 
-// Chunks read per block: large reads and writes, progress still per chunk.
-constexpr std::int64_t kChunksPerBlock = 16;
+// Chunks read and written per call: 1 MiB, which on Linux also lets the page
+// cache hold the image in large pages that a later extraction copies faster
+// (see bench/README.md); progress is still counted per chunk.
+constexpr std::int64_t kChunksPerBlock = 64;
+// Chunks a run of zeros must fill to be left a hole.
+constexpr std::int64_t kChunksPerHole = 16;
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -124,17 +128,29 @@ void BodyWriter::copyData(Stream& source, std::int64_t size) {
                                           : why));
         }
         const std::int64_t end = copied + std::int64_t(got);
-        // Zero blocks become holes, except the last, which sets the image's length.
-        if (end < size && allZero(buffer_.data(), got)) {
-            if (!image_.seek(image_.position() + std::int64_t(got)))
-                throw ImageError(ErrorKind::Host, "Cannot seek in file " + image_.path());
-        } else {
-            writeBytes(image_, buffer_.data(), got);
-        }
+        writeKeepingHoles(got, end == size);
         sink_.addBytesDone(std::int64_t(got));
         progress.advance(std::int64_t(got));
         copied = end;
     }
+}
+
+// Writes the first n bytes of the buffer; pieces of kChunksPerHole chunks
+// that are all zeros become holes, except the file's last piece, which sets
+// the image's length. Pieces written side by side go in one call.
+void BodyWriter::writeKeepingHoles(std::size_t n, bool lastOfFile) {
+    constexpr auto kPiece = std::size_t(kChunksPerHole * format::kCopyChunk);
+    std::size_t pending = 0; // start of the bytes not yet written
+    for (std::size_t at = 0; at < n; at += kPiece) {
+        const std::size_t length = std::min(kPiece, n - at);
+        const bool last = lastOfFile && at + length == n;
+        if (last || !allZero(buffer_.data() + at, length)) continue;
+        if (at > pending) writeBytes(image_, buffer_.data() + pending, at - pending);
+        if (!image_.seek(image_.position() + std::int64_t(length)))
+            throw ImageError(ErrorKind::Host, "Cannot seek in file " + image_.path());
+        pending = at + length;
+    }
+    if (n > pending) writeBytes(image_, buffer_.data() + pending, n - pending);
 }
 
 } // namespace diskorra

@@ -33,6 +33,7 @@ private:
     void writeTable(const tLayer& layer);
     void writeFileData(const tFILE& file);
     void copyData(Stream& source, std::int64_t size);
+    void writeKeepingHoles(std::size_t n, bool lastOfFile);
     static void requireSize(const Stream& source, const tFILE& file);
 
     Stream& image_;
