@@ -236,10 +236,11 @@ TEST(PosixImageFolders, EntriesNamedAsImagesThatCannotBeReadAreReportedAndCounte
             for (const std::string& path : expected)
                 EXPECT_NE(r.err.find("Cannot open file " + path), std::string::npos) << r.err;
             // Each with its own reason, though several are read.
-            if (rightsCount)
+            if (rightsCount) {
                 EXPECT_NE(r.err.find("Cannot open file " + dir / "games/locked.iso" + ": " + std::strerror(EACCES)),
                           std::string::npos)
                     << r.err;
+            }
             EXPECT_EQ(r.err.find("notes.txt"), std::string::npos) << r.err;
             EXPECT_EQ(r.err.find("pipe"), std::string::npos) << r.err;
             if (std::string(verb) == "verify") {
@@ -283,7 +284,9 @@ TEST(ImageFolders, ConvertTakesFoldersAndCountsWhatItConverted) {
         for (const std::string& file : c.written) EXPECT_TRUE(stdfs::exists(dir / file)) << file;
         // The folder as given, then the host's separator before what was found in it.
         const std::string bad = fs::joinPath(dir.path() + "/damaged", "bad.iso");
-        if (c.code != 0) EXPECT_NE(r.err.find("Corrupt image " + bad), std::string::npos) << r.err;
+        if (c.code != 0) {
+            EXPECT_NE(r.err.find("Corrupt image " + bad), std::string::npos) << r.err;
+        }
         // Only the images found were converted: nothing else new beside them.
         EXPECT_FALSE(stdfs::exists(dir / "games/more.cci"));
     }
@@ -321,7 +324,9 @@ TEST(ImageFolders, OutDirIsCreatedWhenMissingAndRemovedWhenLeftEmpty) {
         CliResult r = runCliWith(args);
         EXPECT_EQ(r.code, c.kept ? 0 : 1) << r.err;
         EXPECT_EQ(stdfs::exists(dir / "new"), c.kept);
-        if (c.kept) EXPECT_FALSE(stdfs::is_empty(dir / "new/deeper"));
+        if (c.kept) {
+            EXPECT_FALSE(stdfs::is_empty(dir / "new/deeper"));
+        }
     }
 }
 

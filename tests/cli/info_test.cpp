@@ -195,7 +195,9 @@ TEST(CliInfoTargets, SaysWhichTargetsTakeTheImageAndWhyNot) {
             const std::string line = targetLine(r.out, target);
             const bool takes = std::find_if(c.takers.begin(), c.takers.end(), [&](const char* t) { return target == std::string(t); }) != c.takers.end();
             EXPECT_EQ(line.ends_with("takes it"), takes) << line;
-            if (!takes) EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+            if (!takes) {
+                EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+            }
         }
         const bool fixable = std::string(c.what) != "no default.xbe";
         EXPECT_EQ(r.out.find("fix: diskorra-cli convert ") != std::string::npos, fixable) << r.out;

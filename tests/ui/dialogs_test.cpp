@@ -164,7 +164,7 @@ private slots:
             if (model) {
                 const QModelIndex dir = model->index(qs(temp.path()));
                 // The model reads the directory on a thread of its own; the two that do not match never come.
-                QTest::qWaitFor([&] { return model->rowCount(dir) >= images.size(); }, 5000);
+                (void)QTest::qWaitFor([&] { return model->rowCount(dir) >= images.size(); }, 5000);
                 QTest::qWait(100);
                 for (int row = 0; row < model->rowCount(dir); ++row) listed << model->index(row, 0, dir).data().toString();
             }
