@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace diskorra::test {
 namespace {
 
@@ -59,6 +65,36 @@ TEST(RoundTrip, TwoBuildsInOneProcessHoldOnlyTheirOwnTrees) {
         EXPECT_EQ(readTree(target), normalised(*tree)) << image;
     }
 }
+
+#ifndef _WIN32
+// Runs of zeros of 256 KiB and more, from a run's start in the file, become
+// holes of the image; the data around them, and a file that ends in zeros,
+// come back whole.
+TEST(PosixRoundTrip, RunsOfZerosInAFileAreHolesOfTheImage) {
+    constexpr std::size_t kRun = 256 * 1024;
+    TempDir dir;
+    {
+        std::ofstream probe(dir / "probe", std::ios::binary);
+        probe.seekp(16 << 20);
+        probe.put('x');
+    }
+    struct stat st {};
+    if (::stat((dir / "probe").c_str(), &st) != 0 || st.st_blocks * 512 >= (16 << 20))
+        GTEST_SKIP() << "the temporary folder's file system keeps no holes";
+    // Data, three runs of zeros across a 1 MiB boundary, data, a zero run
+    // only half zeros, and two runs of zeros at the end.
+    std::string bytes = patterned(kRun, 1) + std::string(3 * kRun, '\0') + patterned(kRun, 2) +
+                        std::string(kRun / 2, '\0') + patterned(kRun / 2, 3) + std::string(2 * kRun, '\0');
+    const std::size_t holes = 3 * kRun + kRun; // the last run is written: it sets the image's length
+    buildFromTree(dir / "out.iso", dir / "source", {fileNode("zeros", bytes), fileNode("after", "after")});
+    ASSERT_EQ(::stat((dir / "out.iso").c_str(), &st), 0);
+    EXPECT_LE(st.st_blocks * 512 + std::int64_t(holes), st.st_size) << "the runs of zeros take space";
+    NullReportSink sink;
+    makeDirs(dir / "target");
+    ASSERT_NO_THROW(extractISO(dir / "out.iso", dir / "target", sink));
+    EXPECT_EQ(readTree(dir / "target"), readTree(dir / "source"));
+}
+#endif
 
 } // namespace
 } // namespace diskorra::test
