@@ -200,9 +200,11 @@ void TreeWriter::copyBlock(const WalkEntry& e, const FileBlock& block, FileBlock
     }
     if (copied < block.stored) {
         blocks.pause(); // the image is this thread's while it reads
-        buffer_.resize(block.stored - copied);
-        walk_.readFileData(e, block.offset + std::int64_t(copied), buffer_.data(), buffer_.size());
-        writeSparse(out, buffer_.data(), buffer_.size());
+        const std::size_t n = block.stored - copied;
+        // Grown only: a vector resized up for every file would zero its new bytes each time.
+        if (buffer_.size() < n) buffer_.resize(n);
+        walk_.readFileData(e, block.offset + std::int64_t(copied), buffer_.data(), n);
+        writeSparse(out, buffer_.data(), n);
     }
     writeSparse(out, block.rest.data(), block.rest.size());
 }
