@@ -18,19 +18,19 @@ const char* kindName(ErrorKind kind) {
 }
 
 std::optional<ImageError> expectError(const std::function<void()>& call, std::optional<ErrorKind> kind,
-                                      const std::string& fragment, std::source_location where) {
+                                      const std::string& fragment, const char* file, int line) {
     try {
         call();
     } catch (const ImageError& e) {
         if (std::string(e.what()).find(fragment) == std::string::npos)
-            ADD_FAILURE_AT(where.file_name(), int(where.line()))
+            ADD_FAILURE_AT(file, line)
                 << "the error \"" << e.what() << "\" does not hold \"" << fragment << "\"";
         if (kind && e.kind() != *kind)
-            ADD_FAILURE_AT(where.file_name(), int(where.line()))
+            ADD_FAILURE_AT(file, line)
                 << "the error \"" << e.what() << "\" is of kind " << kindName(e.kind()) << ", not " << kindName(*kind);
         return e;
     }
-    ADD_FAILURE_AT(where.file_name(), int(where.line()))
+    ADD_FAILURE_AT(file, line)
         << "no error; expected " << (kind ? std::string("a ") + kindName(*kind) + " error" : "one") << " holding \""
         << fragment << "\"";
     return std::nullopt;
@@ -39,13 +39,13 @@ std::optional<ImageError> expectError(const std::function<void()>& call, std::op
 } // namespace
 
 std::optional<ImageError> expectImageError(const std::function<void()>& call, const std::string& fragment,
-                                           std::source_location where) {
-    return expectError(call, std::nullopt, fragment, where);
+                                           const char* file, int line) {
+    return expectError(call, std::nullopt, fragment, file, line);
 }
 
 std::optional<ImageError> expectImageError(const std::function<void()>& call, ErrorKind kind,
-                                           const std::string& fragment, std::source_location where) {
-    return expectError(call, kind, fragment, where);
+                                           const std::string& fragment, const char* file, int line) {
+    return expectError(call, kind, fragment, file, line);
 }
 
 std::string imageErrorText(const std::function<void()>& call) {

@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <optional>
-#include <source_location>
 #include <string>
 
 namespace diskorra::test {
@@ -14,12 +13,14 @@ namespace diskorra::test {
 // Fails the test, at the caller's line, unless call throws an ImageError whose
 // text holds fragment; returns that error for checks of its reason and the
 // like (nullopt when none was thrown). Other exceptions pass through.
+// (The caller's file and line come from compiler builtins: the compilers the
+// project builds with do not all have std::source_location.)
 std::optional<ImageError> expectImageError(const std::function<void()>& call, const std::string& fragment,
-                                           std::source_location where = std::source_location::current());
+                                           const char* file = __builtin_FILE(), int line = __builtin_LINE());
 // As above, and fails too unless the error is of kind.
 std::optional<ImageError> expectImageError(const std::function<void()>& call, ErrorKind kind,
-                                           const std::string& fragment = {},
-                                           std::source_location where = std::source_location::current());
+                                           const std::string& fragment = {}, const char* file = __builtin_FILE(),
+                                           int line = __builtin_LINE());
 
 // The text of the ImageError call throws, to compare whole; "(no error)" when
 // call returns. Other exceptions pass through.
