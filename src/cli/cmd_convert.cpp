@@ -79,7 +79,6 @@ private:
 // One image of the run and where it goes.
 struct Planned {
     Input& input;
-    const std::string& image;
     std::string out;
     std::vector<std::string> names; // every file the output may be written to, or remove
 };
@@ -110,23 +109,23 @@ std::vector<Planned> planOutputs(const CliContext& context, std::deque<Input>& i
         if (console) requireFatxNames(outs[i], format);
         if (!args.output.target)
             warnOfFatxName(context, outs[i], format, [&] { return image.title(); }, stems[i]);
-        plan.push_back(Planned{image, image.path, outs[i], possibleOutputFiles(outs[i], format)});
+        plan.push_back(Planned{image, outs[i], possibleOutputFiles(outs[i], format)});
         if (console) plan.back().names.push_back(manifestPath(outs[i]));
     }
-    std::vector<std::pair<std::string, std::string>> inputs; // file, image it belongs to
+    std::vector<std::string> inputs; // every file an image is read from
     for (const Input& image : images)
-        for (const std::string& file : inputFiles(image.path)) inputs.emplace_back(file, image.path);
+        for (std::string& file : inputFiles(image.path)) inputs.push_back(std::move(file));
 
     for (std::size_t i = 0; i < plan.size(); ++i) {
         for (const std::string& name : plan[i].names) {
-            for (const auto& [file, image] : inputs)
+            for (const std::string& file : inputs)
                 if (fs::sameFile(name, file))
-                    throw CliError("Cannot convert " + plan[i].image + " to " + name + ": it is an input" +
-                                   (file == plan[i].image ? "" : " (" + file + ")") + "; choose another output");
+                    throw CliError("Cannot convert " + plan[i].input.path + " to " + name + ": it is an input" +
+                                   (file == plan[i].input.path ? "" : " (" + file + ")") + "; choose another output");
             for (std::size_t j = 0; j < i; ++j)
                 for (const std::string& other : plan[j].names)
                     if (fs::sameFile(name, other))
-                        throw CliError("Cannot convert both " + plan[j].image + " and " + plan[i].image + " to " +
+                        throw CliError("Cannot convert both " + plan[j].input.path + " and " + plan[i].input.path + " to " +
                                        plan[i].out + "; give each its own output");
         }
     }
@@ -141,15 +140,16 @@ void convertOne(const CliContext& context, const Planned& planned, const ImageOp
     if (console) folder.emplace(fs::parentPath(planned.out));
     ConsoleSink sink(context);
     std::vector<std::string> written;
-    try {
+    {
+        // Its files are not held while the next is converted, whether or not this one was.
+        struct Closing {
+            Input& input;
+            ~Closing() { input.close(); }
+        } closing{planned.input};
         written = convertImage(planned.input.image(), planned.out, console ? withManifest(options, planned.out) : options,
                                sink)
                       .parts;
-    } catch (...) {
-        planned.input.close();
-        throw;
     }
-    planned.input.close(); // its files are not held while the next is converted
     sink.finish();
     const std::vector<std::string> alongside =
         console ? std::vector{manifestPath(planned.out)} : std::vector<std::string>{};
