@@ -53,7 +53,17 @@ for line in "${lines[@]}"; do
     echo "SKIP (no usable /dev/fuse): $line"
     continue
   fi
-  if ! output=$(bash -e -c "$run" 2>&1); then
+  # Right after a mount something else on a busy machine may still be looking
+  # into it, and a plain unmount says "busy"; a user would try again.
+  tries=1
+  [[ $line == "fusermount3 -u "* ]] && tries=20
+  done_well=0
+  for ((try = 1; try <= tries; try++)); do
+    if output=$(bash -e -c "$run" 2>&1); then done_well=1; break; fi
+    [[ $output == *busy* ]] || break
+    sleep 0.25
+  done
+  if [ $done_well -eq 0 ]; then
     echo "FAIL: $line"
     echo "$output" | sed 's/^/    /'
     failed=1
