@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,12 +13,16 @@ namespace diskorra {
 namespace {
 
 // The kernel's copy moves whole pages when the two offsets lie alike in their
-// pages; otherwise it splices piece by piece, which on ext4 costs 1.4 times a
-// read and a write through a small buffer (see bench/README.md), so such a
-// copy is left to the caller's own read and write.
-bool pagesLineUp(loff_t from, loff_t to) {
+// pages; otherwise most file systems splice piece by piece, which on ext4
+// costs 1.4 times a read and a write through a small buffer (see
+// bench/README.md), so such a copy is left to the caller's own read and
+// write. tmpfs splices any piece of its pages as fast as whole ones, and a
+// read and a write there copy the bytes twice.
+bool kernelCopies(int source, loff_t from, loff_t to) {
     static const long page = ::sysconf(_SC_PAGESIZE);
-    return page <= 0 || (from - to) % page == 0;
+    if (page <= 0 || (from - to) % page == 0) return true;
+    struct statfs fs {};
+    return ::fstatfs(source, &fs) == 0 && fs.f_type == TMPFS_MAGIC;
 }
 
 } // namespace
@@ -24,8 +30,9 @@ bool pagesLineUp(loff_t from, loff_t to) {
 std::size_t copyFileRange(Stream& from, std::int64_t position, Stream& to, std::size_t n) {
     const auto* source = dynamic_cast<const posix::DescriptorStream*>(&from);
     const auto* target = dynamic_cast<const posix::DescriptorStream*>(&to);
-    if (!source || !target || position < 0 || !pagesLineUp(position, to.position())) return 0;
+    if (!source || !target || position < 0) return 0;
     const int in = source->descriptor();
+    if (!kernelCopies(in, position, to.position())) return 0;
     struct stat st {};
     if (::fstat(in, &st) != 0) return 0;
     // Only bytes the source holds: past its end the caller's own read reports the cut.
