@@ -100,6 +100,7 @@ void FileBlocks::prepare(FileBlock& block, std::int64_t offset) {
         block.runs.push_back(run);
         block.stored += std::size_t(run.length);
     }
+    block.size = std::min(block.size, block.stored + kMostRead);
     block.rest.resize(block.size - block.stored);
     walk_.readFileData(file_, offset + std::int64_t(block.stored), block.rest.data(), block.rest.size());
 }

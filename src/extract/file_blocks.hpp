@@ -53,6 +53,10 @@ private:
 
 class FileBlocks {
 public:
+    // The bytes a block reads (or decodes) at most, kept twice while the next
+    // block is prepared: a block of stored runs may be longer.
+    static constexpr std::size_t kMostRead = 1 << 20;
+
     // helper nullptr: every block is read when asked for, on the caller's thread.
     FileBlocks(ImageWalk& walk, SectorSource& source, HelperThread* helper, const WalkEntry& file, std::int64_t blockSize);
     ~FileBlocks();

@@ -21,8 +21,10 @@ namespace {
 
 namespace fmt = format;
 
-// Chunks moved per read and write system call: fewer, larger calls copy faster (see bench_extract).
-constexpr std::int64_t kChunksPerCall = 64;
+// Chunks moved per copy inside the kernel: fewer, larger calls copy faster
+// (see bench_extract); bytes that must be read or decoded go at most
+// FileBlocks::kMostRead at a time whatever this is.
+constexpr std::int64_t kChunksPerCall = 512;
 // The block size of common file systems: a block of zeros this long is left a hole.
 constexpr std::size_t kHoleBlock = 4096;
 

@@ -17,16 +17,15 @@ namespace diskorra {
 std::unique_ptr<Stream> openFileStream(const std::string& path, OpenMode mode);
 
 // Copies up to n bytes from position of from's file to to's position; on
-// Linux inside the kernel (copy_file_range: no trip through user memory, and
-// shared blocks on file systems that can share them), passing over the holes
-// of from's file without writing them (so a copy that ends in a hole leaves
-// to's file shorter than to's position: the caller sets its length), on
-// Windows by positioned reads and writes of the two files. Returns how many
-// bytes it copied and moves to's position past them; what it did not copy (0 bytes where the
-// kernel or the streams cannot do it or, on Linux, where the two positions lie
-// differently in their pages, or the rest after a failure) the caller
-// copies by reading and writing, which also reports any error. Reads and
-// writes of either stream go on as before.
+// Linux inside the kernel (copy_file_range or a splice: no trip through user
+// memory, and shared blocks on file systems that can share them), passing
+// over the holes of from's file without writing them (so a copy that ends in
+// a hole leaves to's file shorter than to's position: the caller sets its
+// length), on Windows by positioned reads and writes of the two files.
+// Returns how many bytes it copied and moves to's position past them; what it
+// did not copy (0 bytes where the kernel or the streams cannot do it, or the
+// rest after a failure) the caller copies by reading and writing, which also
+// reports any error. Reads and writes of either stream go on as before.
 std::size_t copyFileRange(Stream& from, std::int64_t position, Stream& to, std::size_t n);
 
 // The identity of the host file a stream of openFileStream has open; nullopt

@@ -1,13 +1,17 @@
 // Copying a range between two open files in the kernel: the bytes land at the
 // target's position and move it, the source's stream is undisturbed, and what
 // cannot be copied (past the source's end, streams that are not host files,
-// on Linux offsets that do not line up in their pages) is left for the
-// caller's own copy.
+// the rest after a failed write) is left for the caller's own copy.
 #include "host/file_stream.hpp"
 #include "support/failing_stream.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 namespace diskorra {
 namespace {
@@ -39,12 +43,8 @@ TEST(FileCopy, CopiesTheRangeToTheTargetsPosition) {
         {"up to the end", 4 + 70 * kPage, 3 * kPage, 3 * kPage},
         {"past the end stops at it", 4 + 72 * kPage, 5000, kPage},
         {"at the end copies nothing", 4 + 73 * kPage, 10, 0},
-#ifdef _WIN32
         {"offsets that lie differently in their pages", 1000, 70000, 70000},
-#else
-        // The kernel would splice such a copy piece by piece: the caller's read and write cost less.
-        {"offsets that lie differently in their pages are left to the caller", 1000, 70000, 0},
-#endif
+        {"such offsets up to the end", 4 + 72 * kPage + 2048, 5000, kPage - 2048},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -83,6 +83,49 @@ TEST(FileCopy, StreamsThatAreNotHostFilesCopyNothing) {
     EXPECT_EQ(copyFileRange(*in, 0, *out, 100), 0u);
     EXPECT_EQ(out->position(), 0);
 }
+
+#ifndef _WIN32
+// A file-size limit makes the target's writes fail part way, as a full disk
+// does: what was copied is exactly what the target holds, and the caller's
+// own copy of the rest makes the file whole.
+TEST(FileCopy, AWriteThatFailsPartWayLeavesTheRestToTheCaller) {
+    constexpr std::int64_t kPage = 4096;
+    constexpr rlim_t kLimit = 20000;
+    const std::string source = sample(40 * kPage);
+    struct Case {
+        const char* what;
+        std::int64_t from;
+    };
+    const Case cases[] = {{"offsets that line up", 4 + kPage}, {"offsets that do not", 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeFile(dir / "in", source);
+        auto in = openFileStream(dir / "in", OpenMode::Read);
+        const std::size_t n = 30 * kPage;
+        std::size_t copied = 0;
+        {
+            auto out = newFileStream(dir / "out");
+            out->write("head", 4);
+            rlimit old{};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limited = old;
+            limited.rlim_cur = kLimit;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+            copied = copyFileRange(*in, c.from, *out, n);
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldHandler);
+            EXPECT_LT(copied, n);
+            EXPECT_LE(4 + copied, kLimit);
+            EXPECT_EQ(out->position(), std::int64_t(4 + copied));
+            const std::string rest = source.substr(std::size_t(c.from) + copied, n - copied);
+            out->write(rest.data(), rest.size());
+        }
+        EXPECT_EQ(readFile(dir / "out"), "head" + source.substr(std::size_t(c.from), n));
+    }
+}
+#endif
 
 } // namespace
 } // namespace diskorra
