@@ -42,7 +42,7 @@ std::vector<std::string> makeTree(const std::string& root, std::size_t totalMiB)
 }
 
 void plainCopy(const std::vector<std::string>& files, const std::string& out) {
-    std::vector<char> buffer(256 << 10); // the block size the builder copies in
+    std::vector<char> buffer(1 << 20); // the block size the builder copies in
     int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (o < 0) throw std::runtime_error("cannot create " + out);
     for (const std::string& f : files) {

@@ -110,7 +110,7 @@ void BodyWriter::writeFileData(const tFILE& file) {
 }
 
 // Copies exactly the planned size; a source that ends sooner or fails to read
-// ends the build. Data moves in blocks of whole chunks, and progress is
+// ends the build. Data moves in blocks of up to 1 MiB, and progress is
 // counted per 16 KiB chunk as if copied chunk by chunk.
 void BodyWriter::copyData(Stream& source, std::int64_t size) {
     buffer_.resize(std::size_t(kChunksPerBlock * format::kCopyChunk));
@@ -118,7 +118,12 @@ void BodyWriter::copyData(Stream& source, std::int64_t size) {
     std::int64_t copied = 0;
     while (copied < size) {
         checkCancelled(sink_);
-        const auto want = std::size_t(std::min<std::int64_t>(std::int64_t(buffer_.size()), size - copied));
+        // Blocks end on the image's own 1 MiB boundaries, so that the page
+        // cache can hold the image in whole large pages: a file starts on any
+        // sector, and blocks counted from its start would cut every page.
+        const auto block = std::int64_t(buffer_.size());
+        const std::int64_t toBoundary = block - image_.position() % block;
+        const auto want = std::size_t(std::min(toBoundary, size - copied));
         const std::size_t got = source.read(buffer_.data(), want);
         if (got != want) {
             std::string why = source.lastError();
@@ -135,16 +140,18 @@ void BodyWriter::copyData(Stream& source, std::int64_t size) {
     }
 }
 
-// Writes the first n bytes of the buffer; pieces of kChunksPerHole chunks
-// that are all zeros become holes, except the file's last piece, which sets
-// the image's length. Pieces written side by side go in one call.
+// Writes the first n bytes of the buffer; pieces of kChunksPerHole chunks,
+// counted on the image's own boundaries, that are all zeros become holes,
+// except the file's last piece, which sets the image's length. Pieces written
+// side by side go in one call.
 void BodyWriter::writeKeepingHoles(std::size_t n, bool lastOfFile) {
     constexpr auto kPiece = std::size_t(kChunksPerHole * format::kCopyChunk);
+    const auto base = std::size_t(image_.position() % std::int64_t(kPiece)); // where byte 0 lies in its piece
     std::size_t pending = 0; // start of the bytes not yet written
-    for (std::size_t at = 0; at < n; at += kPiece) {
-        const std::size_t length = std::min(kPiece, n - at);
+    for (std::size_t at = 0, length = 0; at < n; at += length) {
+        length = std::min(kPiece - (base + at) % kPiece, n - at);
         const bool last = lastOfFile && at + length == n;
-        if (last || !allZero(buffer_.data() + at, length)) continue;
+        if (last || length < kPiece || !allZero(buffer_.data() + at, length)) continue;
         if (at > pending) writeBytes(image_, buffer_.data() + pending, at - pending);
         if (!image_.seek(image_.position() + std::int64_t(length)))
             throw ImageError(ErrorKind::Host, "Cannot seek in file " + image_.path());

@@ -67,8 +67,8 @@ TEST(RoundTrip, TwoBuildsInOneProcessHoldOnlyTheirOwnTrees) {
 }
 
 #ifndef _WIN32
-// Runs of zeros of 256 KiB and more, from a run's start in the file, become
-// holes of the image; the data around them, and a file that ends in zeros,
+// Runs of zeros that cover whole 256 KiB pieces of the image become holes of
+// the image; the data around them, and a file that ends in zeros,
 // come back whole.
 TEST(PosixRoundTrip, RunsOfZerosInAFileAreHolesOfTheImage) {
     constexpr std::size_t kRun = 256 * 1024;
@@ -85,7 +85,10 @@ TEST(PosixRoundTrip, RunsOfZerosInAFileAreHolesOfTheImage) {
     // only half zeros, and two runs of zeros at the end.
     std::string bytes = patterned(kRun, 1) + std::string(3 * kRun, '\0') + patterned(kRun, 2) +
                         std::string(kRun / 2, '\0') + patterned(kRun / 2, 3) + std::string(2 * kRun, '\0');
-    const std::size_t holes = 3 * kRun + kRun; // the last run is written: it sets the image's length
+    // Holes lie on the image's own 256 KiB boundaries, and the file starts on
+    // some sector: wherever that is, the three runs hold two whole pieces and
+    // the two at the end one (the last piece is written: it sets the image's length).
+    const std::size_t holes = 2 * kRun + kRun;
     buildFromTree(dir / "out.iso", dir / "source", {fileNode("zeros", bytes), fileNode("after", "after")});
     ASSERT_EQ(::stat((dir / "out.iso").c_str(), &st), 0);
     EXPECT_LE(st.st_blocks * 512 + std::int64_t(holes), st.st_size) << "the runs of zeros take space";
