@@ -62,27 +62,31 @@ private:
     int read_ = -1, write_ = -1, capacity_ = 0;
 };
 
-// Copies from in at *at to out at *outAt, at most n bytes, moving both
-// offsets past what was written; fewer than n only when the source ends or a
-// call fails (the caller's own copy then reports why).
-void copyRange(int in, loff_t* at, int out, loff_t* outAt, std::size_t n) {
-    while (n > 0) {
+// Each copies from in at *at to out at *outAt, at most n bytes, moving both
+// offsets past what was written: fewer than n when the source ends or a call
+// fails (the caller's own copy then reports why). Each returns false, having
+// copied nothing, where it cannot copy between these two files at all:
+// copy_file_range between two file systems, splice on a file system without it.
+bool copyRange(int in, loff_t* at, int out, loff_t* outAt, std::size_t n) {
+    for (bool first = true; n > 0; first = false) {
         const ssize_t got = ::copy_file_range(in, at, out, outAt, n, 0);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return;
+        if (got < 0 && first && (errno == EXDEV || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL))
+            return false;
+        if (got <= 0) break;
         n -= std::size_t(got);
     }
+    return true;
 }
 
-void spliceRange(int in, loff_t* at, int out, loff_t* outAt, std::size_t n) {
+bool spliceRange(int in, loff_t* at, int out, loff_t* outAt, std::size_t n) {
     thread_local SplicePipe pipe;
-    if (!pipe.open()) return copyRange(in, at, out, outAt, n);
+    if (!pipe.open()) return false;
     for (bool first = true; n > 0; first = false) {
         const ssize_t got = ::splice(in, at, pipe.writeEnd(), nullptr, std::min(n, pipe.capacity()), SPLICE_F_MOVE);
         if (got < 0 && errno == EINTR) continue;
-        // A file system that cannot splice may still copy in its own way.
-        if (got < 0 && first && errno == EINVAL) return copyRange(in, at, out, outAt, n);
-        if (got <= 0) return;
+        if (got < 0 && first && errno == EINVAL) return false;
+        if (got <= 0) break;
         // What came into the pipe goes out to the file before anything else is asked.
         for (std::size_t left = std::size_t(got); left > 0;) {
             const ssize_t put = ::splice(pipe.readEnd(), nullptr, out, outAt, left, SPLICE_F_MOVE);
@@ -91,12 +95,13 @@ void spliceRange(int in, loff_t* at, int out, loff_t* outAt, std::size_t n) {
                 // The source offset moved past bytes that never reached the file: put it back.
                 *at -= loff_t(left);
                 pipe.close();
-                return;
+                return true;
             }
             left -= std::size_t(put);
         }
         n -= std::size_t(got);
     }
+    return true;
 }
 
 } // namespace
@@ -123,8 +128,14 @@ std::size_t copyFileRange(Stream& from, std::int64_t position, Stream& to, std::
             at = runEnd;
             continue;
         }
-        if (copyRangeIt) copyRange(in, &at, target->descriptor(), &out, std::size_t(runEnd - at));
-        else spliceRange(in, &at, target->descriptor(), &out, std::size_t(runEnd - at));
+        const int outFd = target->descriptor();
+        const auto length = std::size_t(runEnd - at);
+        // Between two file systems copy_file_range refuses; a splice goes anywhere.
+        if (copyRangeIt) {
+            if (!copyRange(in, &at, outFd, &out, length)) spliceRange(in, &at, outFd, &out, length);
+        } else if (!spliceRange(in, &at, outFd, &out, length)) {
+            copyRange(in, &at, outFd, &out, length);
+        }
         if (at < runEnd) break;
     }
     const std::size_t done = std::size_t(at - position);

@@ -11,6 +11,8 @@
 #ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace diskorra {
@@ -85,6 +87,36 @@ TEST(FileCopy, StreamsThatAreNotHostFilesCopyNothing) {
 }
 
 #ifndef _WIN32
+// copy_file_range refuses to copy between two file systems; the copy is made all the same.
+TEST(FileCopy, CopiesIntoAnotherFileSystem) {
+    TempDir dir;
+    const std::string other = "/dev/shm";
+    struct stat here {}, there {};
+    if (::stat(dir.path().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev ||
+        ::access(other.c_str(), W_OK) != 0)
+        GTEST_SKIP() << "no writable " << other << " on another file system than " << dir.path();
+    TempDir target(other);
+    constexpr std::int64_t kPage = 4096;
+    const std::string source = sample(40 * kPage);
+    writeFile(dir / "in", source);
+    auto in = openFileStream(dir / "in", OpenMode::Read);
+    struct Case {
+        const char* what;
+        std::int64_t from;
+    };
+    const Case cases[] = {{"offsets that line up", 4 + kPage}, {"offsets that do not", 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t n = 30 * kPage;
+        {
+            auto out = newFileStream(target / "out");
+            out->write("head", 4);
+            EXPECT_EQ(copyFileRange(*in, c.from, *out, n), n);
+        }
+        EXPECT_EQ(readFile(target / "out"), "head" + source.substr(std::size_t(c.from), n));
+    }
+}
+
 // A file-size limit makes the target's writes fail part way, as a full disk
 // does: what was copied is exactly what the target holds, and the caller's
 // own copy of the rest makes the file whole.

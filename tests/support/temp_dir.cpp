@@ -15,11 +15,13 @@ namespace diskorra::test {
 
 namespace stdfs = std::filesystem;
 
-TempDir::TempDir() {
+TempDir::TempDir() : TempDir(fs::fromPath(stdfs::temp_directory_path())) {}
+
+TempDir::TempDir(const std::string& parent) {
     // create_directory fails on a name that exists, so the directory is new and ours.
     std::random_device seed;
     std::mt19937_64 random(seed());
-    const stdfs::path base = stdfs::temp_directory_path();
+    const stdfs::path base = fs::toPath(parent);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const stdfs::path candidate = base / ("diskorra-test-" + std::to_string(random() % 1000000000));
         std::error_code ec;

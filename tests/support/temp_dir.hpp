@@ -11,6 +11,8 @@ namespace diskorra::test {
 class TempDir {
 public:
     TempDir();
+    // A new directory under parent (another file system than the temporary folder's, say).
+    explicit TempDir(const std::string& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
