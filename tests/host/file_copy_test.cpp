@@ -87,6 +87,16 @@ TEST(FileCopy, StreamsThatAreNotHostFilesCopyNothing) {
 }
 
 #ifndef _WIN32
+// 30 pages out of a source of 40, into a target that holds 4 bytes already,
+// from an offset that lies in its page as the target's does and from one that does not.
+constexpr std::int64_t kPageSize = 4096;
+constexpr std::size_t kRange = 30 * kPageSize;
+struct RangeCase {
+    const char* what;
+    std::int64_t from;
+};
+constexpr RangeCase kRanges[] = {{"offsets that line up", 4 + kPageSize}, {"offsets that do not", 1000}};
+
 // copy_file_range refuses to copy between two file systems; the copy is made all the same.
 TEST(FileCopy, CopiesIntoAnotherFileSystem) {
     TempDir dir;
@@ -96,24 +106,17 @@ TEST(FileCopy, CopiesIntoAnotherFileSystem) {
         ::access(other.c_str(), W_OK) != 0)
         GTEST_SKIP() << "no writable " << other << " on another file system than " << dir.path();
     TempDir target(other);
-    constexpr std::int64_t kPage = 4096;
-    const std::string source = sample(40 * kPage);
+    const std::string source = sample(40 * kPageSize);
     writeFile(dir / "in", source);
     auto in = openFileStream(dir / "in", OpenMode::Read);
-    struct Case {
-        const char* what;
-        std::int64_t from;
-    };
-    const Case cases[] = {{"offsets that line up", 4 + kPage}, {"offsets that do not", 1000}};
-    for (const Case& c : cases) {
+    for (const RangeCase& c : kRanges) {
         SCOPED_TRACE(c.what);
-        const std::size_t n = 30 * kPage;
         {
             auto out = newFileStream(target / "out");
             out->write("head", 4);
-            EXPECT_EQ(copyFileRange(*in, c.from, *out, n), n);
+            EXPECT_EQ(copyFileRange(*in, c.from, *out, kRange), kRange);
         }
-        EXPECT_EQ(readFile(target / "out"), "head" + source.substr(std::size_t(c.from), n));
+        EXPECT_EQ(readFile(target / "out"), "head" + source.substr(std::size_t(c.from), kRange));
     }
 }
 
@@ -121,20 +124,14 @@ TEST(FileCopy, CopiesIntoAnotherFileSystem) {
 // does: what was copied is exactly what the target holds, and the caller's
 // own copy of the rest makes the file whole.
 TEST(FileCopy, AWriteThatFailsPartWayLeavesTheRestToTheCaller) {
-    constexpr std::int64_t kPage = 4096;
     constexpr rlim_t kLimit = 20000;
-    const std::string source = sample(40 * kPage);
-    struct Case {
-        const char* what;
-        std::int64_t from;
-    };
-    const Case cases[] = {{"offsets that line up", 4 + kPage}, {"offsets that do not", 1000}};
-    for (const Case& c : cases) {
+    const std::string source = sample(40 * kPageSize);
+    for (const RangeCase& c : kRanges) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         writeFile(dir / "in", source);
         auto in = openFileStream(dir / "in", OpenMode::Read);
-        const std::size_t n = 30 * kPage;
+        const std::size_t n = kRange;
         std::size_t copied = 0;
         {
             auto out = newFileStream(dir / "out");
