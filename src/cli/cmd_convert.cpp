@@ -60,7 +60,8 @@ public:
         if (!image_) image_.emplace(path, fileStreamOpener());
         return *image_;
     }
-    // The game's title; "" when there is none or the image cannot be read.
+    // The game's title; "" when there is none or the image cannot be opened
+    // or read (its conversion then says why).
     std::string title() {
         try {
             return titleOfImage(image());

@@ -16,12 +16,8 @@
 namespace diskorra::cli {
 
 std::string titleOfImage(WalkedImage& image) {
-    try {
-        const ImageInfo info = readImageInfo(image);
-        return info.title ? info.title->name : "";
-    } catch (const ImageError&) {
-        return ""; // the conversion itself reports what is wrong with the image
-    }
+    const ImageInfo info = readImageInfo(image);
+    return info.title ? info.title->name : "";
 }
 
 std::string titleOfFolder(const std::string& dir) {

@@ -14,9 +14,9 @@
 
 namespace diskorra::cli {
 
-// The game's title in the opened image's default.xbe (any kind of image), or
-// in the default.xbe of a folder; "" when there is none, or when the image
-// cannot be read (its conversion says why).
+// The game's title in the opened image's default.xbe (any kind of image),
+// "" when there is none (throws ImageError as readImageInfo does); or in the
+// default.xbe of a folder, "" when there is none or it cannot be read.
 std::string titleOfImage(WalkedImage& image);
 std::string titleOfFolder(const std::string& dir);
 
