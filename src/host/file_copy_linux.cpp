@@ -23,7 +23,7 @@ namespace {
 // Through our pipe at aligned offsets, too, the copy was faster in a loop but
 // two to four times slower right after the image was written, on this
 // benchmark's virtual machine: aligned copies stay with copy_file_range.
-bool copiesWholePages(int source, loff_t from, loff_t to) {
+bool copyFileRangeServes(int source, loff_t from, loff_t to) {
     static const long page = ::sysconf(_SC_PAGESIZE);
     if (page <= 0 || (from - to) % page == 0) return true;
     struct statfs fs {};
@@ -111,7 +111,7 @@ std::size_t copyFileRange(Stream& from, std::int64_t position, Stream& to, std::
     const auto* target = dynamic_cast<const posix::DescriptorStream*>(&to);
     if (!source || !target || position < 0) return 0;
     const int in = source->descriptor();
-    const bool copyRangeIt = copiesWholePages(in, position, to.position());
+    const bool byCopyRange = copyFileRangeServes(in, position, to.position());
     struct stat st {};
     if (::fstat(in, &st) != 0) return 0;
     // Only bytes the source holds: past its end the caller's own read reports the cut.
@@ -131,7 +131,7 @@ std::size_t copyFileRange(Stream& from, std::int64_t position, Stream& to, std::
         const int outFd = target->descriptor();
         const auto length = std::size_t(runEnd - at);
         // Between two file systems copy_file_range refuses; a splice goes anywhere.
-        if (copyRangeIt) {
+        if (byCopyRange) {
             if (!copyRange(in, &at, outFd, &out, length)) spliceRange(in, &at, outFd, &out, length);
         } else if (!spliceRange(in, &at, outFd, &out, length)) {
             copyRange(in, &at, outFd, &out, length);
